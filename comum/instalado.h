@@ -1,0 +1,37 @@
+// The installed state of one program and its file atual.json.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "comum/resultado.h"
+
+namespace nuvra {
+
+struct Instalado {
+    std::string versao;
+    std::string exe;
+    std::optional<std::string> anterior;
+    bool fixada = false;
+    bool operator==(const Instalado&) const = default;
+};
+
+// Reads the whole text of atual.json; the fault names what is wrong and where.
+Resultado<Instalado> instalado_de_texto(std::string_view texto);
+// The same field rules on an already parsed value (a pipe reply's `resultado`).
+Resultado<Instalado> instalado_de_valor(const nlohmann::json& valor);
+// The six-line form of atual.json.
+std::string texto_atual_json(const Instalado& registro);
+// {versao, exe, anterior, fixada}; on the pipe the keys end up sorted.
+nlohmann::json instalado_para_valor(const Instalado& registro);
+// Compact, keys in the order versao, exe, anterior, fixada: the form the page receives.
+nlohmann::ordered_json escrever_instalado(const Instalado& registro);
+// Writes atual.json.tmp in the program folder, then renames it over atual.json.
+Resultado<void> gravar_instalado(const std::filesystem::path& pasta_programa,
+                                 const Instalado& registro);
+
+}  // namespace nuvra

@@ -1,0 +1,2 @@
+// The desktop application's entry: wires the GTK shell to the core.
+int main() { return 0; }
