@@ -38,6 +38,8 @@ class ConexaoLocal {
     Resultado<void> escrever(std::string_view bytes);
     // From now on a read or write that would wait past this moment fails with ETIMEDOUT's text.
     void definir_prazo(std::chrono::steady_clock::time_point prazo) { prazo_ = prazo; }
+    // Tells the peer nothing more will be written (it reads the end of the stream).
+    void encerrar_envio();
     Peer peer() const;
     void fechar();
 
@@ -60,7 +62,13 @@ class EscutaLocal {
     EscutaLocal(const EscutaLocal&) = delete;
     ~EscutaLocal();
 
+    // Waits for the next connection.
     Resultado<ConexaoLocal> aceitar();
+    // Refuses every later connection at once (the client retries), while those already queued
+    // can still be taken with aceitar_pendente.
+    void recusar_novas();
+    // A connection that was queued before recusar_novas, without waiting.
+    std::optional<ConexaoLocal> aceitar_pendente();
 
   private:
     explicit EscutaLocal(int fd) : fd_(fd) {}

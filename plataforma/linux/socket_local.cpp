@@ -97,6 +97,10 @@ Resultado<void> ConexaoLocal::escrever(std::string_view bytes) {
     return {};
 }
 
+void ConexaoLocal::encerrar_envio() {
+    ::shutdown(fd_, SHUT_WR);
+}
+
 Peer ConexaoLocal::peer() const {
     ucred c{};
     socklen_t n = sizeof c;
@@ -126,7 +130,8 @@ Resultado<EscutaLocal> EscutaLocal::abrir(const std::filesystem::path& caminho) 
     EscutaLocal escuta(fd);
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&*e), sizeof *e) != 0) return erro_atual();
     if (::chmod(e->sun_path, 0666) != 0) return erro_atual();
-    if (::listen(fd, 8) != 0) return erro_atual();
+    // At most one connection waits in the queue; the others are refused and retry.
+    if (::listen(fd, 0) != 0) return erro_atual();
     return escuta;
 }
 
@@ -142,6 +147,22 @@ Resultado<ConexaoLocal> EscutaLocal::aceitar() {
         if (fd >= 0) return ConexaoLocal(fd);
         if (errno != EINTR) return erro_atual();
     }
+}
+
+// A listening local socket that is shut down for reading refuses connections at once, while its
+// queue can still be accepted: there is no moment in which a client gets queued and then dropped.
+void EscutaLocal::recusar_novas() {
+    ::shutdown(fd_, SHUT_RD);
+}
+
+std::optional<ConexaoLocal> EscutaLocal::aceitar_pendente() {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) return std::nullopt;
+    const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    // Served like any other connection: blocking, with its own deadline.
+    ::fcntl(fd, F_SETFL, 0);
+    return ConexaoLocal(fd);
 }
 
 }  // namespace nuvra::plataforma

@@ -47,25 +47,30 @@ Resultado<std::string> ler_linha_pedido(plataforma::ConexaoLocal& conexao) {
 void servir_pipe(const Raizes& raizes, const std::atomic<bool>& parar,
                  const OpcoesServidor& opcoes) {
     while (!parar.load()) {
-        plataforma::ConexaoLocal conexao;
-        {
-            auto escuta = plataforma::EscutaLocal::abrir(opcoes.socket);
-            if (!escuta) {
-                escrever_log_servico("não consegui criar o pipe");
-                std::this_thread::sleep_for(std::chrono::seconds(2));
-                continue;
-            }
-            // A stop whose wake-up came while no socket listened is seen here.
-            if (parar.load()) return;
-            auto aceita = escuta->aceitar();
-            if (!aceita) continue;
-            conexao = std::move(*aceita);
-        }  // no listening socket while this connection is served
+        auto escuta = plataforma::EscutaLocal::abrir(opcoes.socket);
+        if (!escuta) {
+            escrever_log_servico("não consegui criar o pipe");
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            continue;
+        }
+        // A stop whose wake-up came while no socket listened is seen here.
+        if (parar.load()) return;
+        auto aceita = escuta->aceitar();
+        if (!aceita) continue;
+        // The wake-up connection of a stop gets no reply.
         if (parar.load()) continue;
-        conexao.definir_prazo(std::chrono::steady_clock::now() + opcoes.prazo_conexao);
-        const auto cliente = conexao.peer();
-        const auto resposta = responder(raizes, conexao, cliente);
-        (void)conexao.escrever(escrever_linha(resposta));
+        // No newcomer can connect until the next bind; one queued just before is served next
+        // rather than dropped.
+        escuta->recusar_novas();
+        std::optional<plataforma::ConexaoLocal> conexao = std::move(*aceita);
+        while (conexao) {
+            conexao->definir_prazo(std::chrono::steady_clock::now() + opcoes.prazo_conexao);
+            const auto resposta = responder(raizes, *conexao, conexao->peer());
+            // The reply has a bound of its own: a client that never reads must not hold us.
+            conexao->definir_prazo(std::chrono::steady_clock::now() + opcoes.prazo_conexao);
+            (void)conexao->escrever(escrever_linha(resposta));
+            conexao = escuta->aceitar_pendente();
+        }
     }
 }
 

@@ -1,9 +1,12 @@
 #include "apoio.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sodium.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,7 +75,9 @@ Servico::~Servico() {
     }
 }
 
-void Servico::sinal(int s) const { ::kill(pid_, s); }
+void Servico::sinal(int s) const {
+    ::kill(pid_, s);
+}
 
 int Servico::esperar() {
     int status = 0;
@@ -121,6 +126,30 @@ void esperar_socket(const fs::path& socket) {
     ADD_FAILURE() << "o serviço não abriu " << socket;
 }
 
+std::optional<plataforma::ConexaoLocal> conectar(const fs::path& socket) {
+    for (int i = 0; i < 500; ++i) {
+        if (auto c = plataforma::conectar_local(socket)) return std::move(*c);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "sem conexão com " << socket;
+    return std::nullopt;
+}
+
+void esperar_recusa(const fs::path& socket) {
+    sockaddr_un e{};
+    e.sun_family = AF_UNIX;
+    std::snprintf(e.sun_path, sizeof e.sun_path, "%s", socket.c_str());
+    for (int i = 0; i < 5000; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        const int r = ::connect(fd, reinterpret_cast<sockaddr*>(&e), sizeof e);
+        const int erro = errno;
+        ::close(fd);
+        if (r != 0 && (erro == ECONNREFUSED || erro == ENOENT)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ADD_FAILURE() << "o servidor não tomou a conexão";
+}
+
 std::string trocar(const fs::path& socket, std::string_view bytes) {
     std::optional<plataforma::ConexaoLocal> c;
     for (int i = 0; i < 101 && !c; ++i) {
@@ -131,6 +160,7 @@ std::string trocar(const fs::path& socket, std::string_view bytes) {
     }
     if (!c) return "<sem conexão>";
     (void)c->escrever(bytes);
+    c->encerrar_envio();
     std::string resposta;
     char bloco[8192];
     for (;;) {
@@ -179,15 +209,19 @@ std::string assinar(std::string_view texto) {
     crypto_sign_seed_keypair(pub, sec, semente);
     const std::string mensagem = std::string(config::prefixo_catalogo) + std::string(texto);
     unsigned char assinatura[crypto_sign_BYTES];
-    crypto_sign_detached(assinatura, nullptr, reinterpret_cast<const unsigned char*>(mensagem.data()),
-                         mensagem.size(), sec);
-    char b64[sodium_base64_ENCODED_LEN(crypto_sign_BYTES, sodium_base64_VARIANT_URLSAFE_NO_PADDING)];
+    crypto_sign_detached(assinatura, nullptr,
+                         reinterpret_cast<const unsigned char*>(mensagem.data()), mensagem.size(),
+                         sec);
+    char
+        b64[sodium_base64_ENCODED_LEN(crypto_sign_BYTES, sodium_base64_VARIANT_URLSAFE_NO_PADDING)];
     sodium_bin2base64(b64, sizeof b64, assinatura, sizeof assinatura,
                       sodium_base64_VARIANT_URLSAFE_NO_PADDING);
     return b64;
 }
 
-std::string sha256_de(const fs::path& arquivo) { return sha256_hex(ler(arquivo)); }
+std::string sha256_de(const fs::path& arquivo) {
+    return sha256_hex(ler(arquivo));
+}
 
 nlohmann::json instalar(const fs::path& socket, const Programa& p, const fs::path& pacote) {
     const std::string m = manifesto({p});
@@ -223,8 +257,7 @@ void rodar(const std::string& comando) {
 fs::path zip_python(const fs::path& saida, const nlohmann::json& descricao) {
     const auto pedido = saida.string() + ".json";
     escrever(pedido, descricao.dump());
-    rodar(std::string("python3 '") + SCRIPT_ZIP + "' '" + saida.string() + "' \"$(cat '" + pedido +
-          "')\"");
+    rodar(std::string("python3 '") + SCRIPT_ZIP + "' '" + saida.string() + "' '" + pedido + "'");
     return saida;
 }
 

@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "plataforma/socket_local.h"
+
 namespace nuvra::teste {
 
 namespace fs = std::filesystem;
@@ -28,7 +30,7 @@ struct Sandbox {
 // The real binary, with `ambiente` added to (or, for an empty optional, removed from) this
 // process's environment; standard error goes to `saida_erro`.
 class Servico {
-public:
+  public:
     Servico(const std::vector<std::string>& argumentos,
             const std::map<std::string, std::optional<std::string>>& ambiente,
             const fs::path& saida_erro);
@@ -41,7 +43,7 @@ public:
     int esperar();
     pid_t pid() const { return pid_; }
 
-private:
+  private:
     pid_t pid_ = -1;
     bool terminou_ = false;
 };
@@ -60,6 +62,11 @@ struct ServicoNoSandbox {
 std::string trocar(const fs::path& socket, std::string_view bytes);
 nlohmann::json pedir(const fs::path& socket, const nlohmann::json& pedido);
 void esperar_socket(const fs::path& socket);
+// Retries while the server is between two listening sockets.
+std::optional<plataforma::ConexaoLocal> conectar(const fs::path& socket);
+// Waits until a connection is refused: the server has taken a connection and serves it.
+// Probes never block; one that gets queued is served later as an empty request.
+void esperar_recusa(const fs::path& socket);
 
 struct Programa {
     std::string id, nome, versao, sha256, exe;

@@ -20,9 +20,9 @@ TEST(Atalhos, CriadosValidosERemovidosSoOsDoPrograma) {
     const auto entrada = s.menu / "Jogo A Volta.desktop";
     const std::string texto = ler(entrada);
     EXPECT_NE(texto.find("\nName=Jogo: A Volta?\n"), std::string::npos) << texto;
-    EXPECT_NE(texto.find("\nIcon=" + (s.programas / "jogo" / "1.0" / "bin" / "jogo").string() +
-                         "\n"),
-              std::string::npos)
+    EXPECT_NE(
+        texto.find("\nIcon=" + (s.programas / "jogo" / "1.0" / "bin" / "jogo").string() + "\n"),
+        std::string::npos)
         << texto;
     EXPECT_EQ(servico::argumentos_exec(texto), (std::vector<std::string>{"--abrir", "jogo"}));
     rodar("desktop-file-validate '" + entrada.string() + "' >&2");
@@ -46,8 +46,9 @@ TEST(Atalhos, CriadosValidosERemovidosSoOsDoPrograma) {
     for (const auto& e : fs::directory_iterator(s.menu))
         restantes.push_back(e.path().filename().string());
     std::ranges::sort(restantes);
-    EXPECT_EQ(restantes, (std::vector<std::string>{".desktop", "Jogo Bar.desktop",
-                                                   "MAIUSCULO.DESKTOP", "com-mais.desktop", "sub"}));
+    EXPECT_EQ(restantes,
+              (std::vector<std::string>{".desktop", "Jogo Bar.desktop", "MAIUSCULO.DESKTOP",
+                                        "com-mais.desktop", "sub"}));
 }
 
 TEST(Atalhos, NenhumComRaizDoServico) {

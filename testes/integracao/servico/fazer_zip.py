@@ -1,6 +1,6 @@
 """Makes test archives with Python's zipfile, including the damaged and hostile ones.
 
-usage: fazer_zip.py SAIDA JSON
+usage: fazer_zip.py SAIDA ARQUIVO_JSON
 JSON: {"entradas": [{"nome": str | "nome_hex": hex of the raw name bytes, "dados": str,
                      "metodo": "stored"|"deflated"|"bzip2"|"lzma", "modo": int (Unix mode)}],
        "descritor": bool (written to a stream that cannot seek: data descriptors),
@@ -43,7 +43,9 @@ def cabecalhos(z):
 
 
 def main():
-    saida, pedido = sys.argv[1], json.loads(sys.argv[2])
+    saida = sys.argv[1]
+    with open(sys.argv[2], encoding="utf-8") as f:
+        pedido = json.load(f)
     trocas = []
     destino = SemBusca() if pedido.get("descritor") else io.BytesIO()
     with zipfile.ZipFile(destino, "w") as arq:

@@ -19,7 +19,7 @@ nlohmann::json registro(const std::string& versao, const std::string& exe,
 }
 
 class Instalacao : public ::testing::Test {
-protected:
+  protected:
     ServicoNoSandbox s;
     fs::path pacote(const std::string& versao) {
         return zip_simples(s.sandbox.raiz / ("jogo-" + versao + ".zip"),
@@ -63,10 +63,12 @@ TEST_F(Instalacao, CicloCompleto) {
     EXPECT_EQ(instalar("1.3"), registro("1.3", "bin/jogo", "1.1", false));
     EXPECT_EQ(pastas(), (std::vector<std::string>{"1.1/", "1.3/", "atual.json", "nota.txt"}));
 
-    EXPECT_EQ(pedir_id("desinstalar", "jogo"), (nlohmann::json{{"ok", true}, {"resultado", nullptr}}));
-    EXPECT_FALSE(fs::exists(s.programas / "jogo"));
     EXPECT_EQ(pedir_id("desinstalar", "jogo"),
-              nlohmann::json::parse(falha("Não consegui remover. Feche o programa e tente de novo.")));
+              (nlohmann::json{{"ok", true}, {"resultado", nullptr}}));
+    EXPECT_FALSE(fs::exists(s.programas / "jogo"));
+    EXPECT_EQ(
+        pedir_id("desinstalar", "jogo"),
+        nlohmann::json::parse(falha("Não consegui remover. Feche o programa e tente de novo.")));
     // The package files are only read.
     EXPECT_TRUE(fs::exists(s.sandbox.raiz / "jogo-1.0.zip"));
 }
@@ -115,46 +117,57 @@ TEST_F(Instalacao, FalhasDoInstalarNaoMudamNada) {
     fs::create_directories(pasta);
     fs::create_symlink(zip, s.sandbox.raiz / "link.zip");
     const std::string dois = manifesto({{"jogo", "J", "2.0", "00", "x"}, bom});
-    const std::string maiusculo = manifesto({{"jogo", "J", "2.0", [&] {
+    const std::string maiusculo = manifesto({{"jogo", "J", "2.0",
+                                              [&] {
                                                   std::string u = sha;
-                                                  for (auto& c : u) c = static_cast<char>(std::toupper(c));
+                                                  for (auto& c : u)
+                                                      c = static_cast<char>(std::toupper(c));
                                                   return u;
-                                              }(), "bin/jogo"}});
+                                              }(),
+                                              "bin/jogo"}});
     const struct {
         std::string manifesto, assinatura, id, arquivo, erro;
     } casos[] = {
-        {alterado, assinar(m), "jogo", "/nao/existe", "O catálogo recebido não tem a assinatura da Nuvra."},
+        {alterado, assinar(m), "jogo", "/nao/existe",
+         "O catálogo recebido não tem a assinatura da Nuvra."},
         {m, "", "jogo", zip.string(), "O catálogo recebido não tem a assinatura da Nuvra."},
         {"[]", assinar("[]"), "jogo", zip.string(), "Catálogo em formato inesperado."},
         {com_ruim, assinar(com_ruim), "jogo", zip.string(), "Catálogo com dados inválidos."},
         {m, assinar(m), "Jogo", zip.string(), "Programa não está no catálogo."},
         {m, assinar(m), "jogo", "/nao/existe", "Arquivo não encontrado."},
         {m, assinar(m), "jogo", pasta, "Arquivo inválido."},
-        {dois, assinar(dois), "jogo", zip.string(), "O arquivo não confere com o catálogo. Nada foi instalado."},
+        {dois, assinar(dois), "jogo", zip.string(),
+         "O arquivo não confere com o catálogo. Nada foi instalado."},
     };
     for (const auto& c : casos) {
-        const auto r = pedir(s.socket, {{"op", "instalar"}, {"manifesto", c.manifesto},
-                                        {"assinatura", c.assinatura}, {"id", c.id},
+        const auto r = pedir(s.socket, {{"op", "instalar"},
+                                        {"manifesto", c.manifesto},
+                                        {"assinatura", c.assinatura},
+                                        {"id", c.id},
                                         {"arquivo", c.arquivo}});
         EXPECT_EQ(r, nlohmann::json::parse(falha(c.erro))) << c.erro;
         EXPECT_FALSE(fs::exists(s.programas)) << c.erro;
     }
     // Upper-case digits match, and a link to the package is followed.
-    const auto r = pedir(s.socket, {{"op", "instalar"}, {"manifesto", maiusculo},
-                                    {"assinatura", assinar(maiusculo)}, {"id", "jogo"},
+    const auto r = pedir(s.socket, {{"op", "instalar"},
+                                    {"manifesto", maiusculo},
+                                    {"assinatura", assinar(maiusculo)},
+                                    {"id", "jogo"},
                                     {"arquivo", (s.sandbox.raiz / "link.zip").string()}});
     EXPECT_EQ(r, registro("2.0", "bin/jogo", std::nullopt, false));
 }
 
 TEST_F(Instalacao, ModosDosArquivos) {
-    const auto zip = zip_python(
-        s.sandbox.raiz / "modos.zip",
-        {{"entradas",
-          {{{"nome", "bin/"}, {"modo", 040700}},
-           {{"nome", "bin/app"}, {"dados", "x"}},
-           {{"nome", "bin/ferramenta"}, {"dados", "y"}, {"modo", 0104775}},
-           {{"nome", "dados.txt"}, {"dados", "z"}, {"modo", 0100600}},
-           {{"nome", "atalho"}, {"dados", "/etc/passwd"}, {"modo", 0120777}}}}});
+    const auto com_modo = [](const std::string& nome, const std::string& dados, int modo) {
+        return nlohmann::json{{"nome", nome}, {"dados", dados}, {"modo", modo}};
+    };
+    nlohmann::json entradas = nlohmann::json::array();
+    entradas.push_back(com_modo("bin/", "", 040700));
+    entradas.push_back({{"nome", "bin/app"}, {"dados", "x"}});
+    entradas.push_back(com_modo("bin/ferramenta", "y", 0104775));
+    entradas.push_back(com_modo("dados.txt", "z", 0100600));
+    entradas.push_back(com_modo("atalho", "/etc/passwd", 0120777));
+    const auto zip = zip_python(s.sandbox.raiz / "modos.zip", {{"entradas", entradas}});
     ASSERT_EQ(instalar_pacote(s.socket, "modos", "1", "bin/app", zip)["ok"], true);
     const auto v = s.programas / "modos" / "1";
     const auto modo = [](const fs::path& p) {

@@ -6,8 +6,19 @@
 namespace nuvra::teste {
 namespace {
 
+nlohmann::json entrada(const std::string& nome, const std::string& dados = "",
+                       const std::string& metodo = "deflated") {
+    return {{"nome", nome}, {"dados", dados}, {"metodo", metodo}};
+}
+
+nlohmann::json descricao(std::vector<nlohmann::json> entradas,
+                         nlohmann::json mais = nlohmann::json::object()) {
+    mais["entradas"] = std::move(entradas);
+    return mais;
+}
+
 class Pacotes : public ::testing::Test {
-protected:
+  protected:
     ServicoNoSandbox s;
     fs::path fonte() {
         const auto d = s.sandbox.raiz / "fonte";
@@ -21,8 +32,8 @@ protected:
     }
 };
 
-const std::vector<std::string> arvore_fonte = {"bin/",  "bin/app",  "café/", "café/ñoño.txt",
-                                               "leia.txt", "vazia/"};
+const std::vector<std::string> arvore_fonte = {"bin/",          "bin/app",  "café/",
+                                               "café/ñoño.txt", "leia.txt", "vazia/"};
 
 TEST_F(Pacotes, ArquivadoresReais) {
     const auto d = fonte().string();
@@ -56,29 +67,22 @@ TEST_F(Pacotes, ZipfileDoPython) {
         nlohmann::json descricao;
         std::vector<std::string> arvore;
     } casos[] = {
-        {"guardado", "app",
-         {{"entradas", {{{"nome", "app"}, {"dados", "x"}, {"metodo", "stored"}}}}},
-         {"app"}},
-        {"descritor", "d/app",
-         {{"descritor", true},
-          {"entradas",
-           {{{"nome", "d/"}},
-            {{"nome", "d/app"}, {"dados", std::string(70000, 'q')}},
-            {{"nome", "ç.txt"}, {"dados", "u"}, {"metodo", "stored"}}}}}},
+        {"guardado", "app", descricao({entrada("app", "x", "stored")}), {"app"}},
+        {"descritor",
+         "d/app",
+         descricao({entrada("d/"), entrada("d/app", std::string(70000, 'q')),
+                    entrada("ç.txt", "u", "stored")},
+                   {{"descritor", true}}),
          {"d/", "d/app", "ç.txt"}},
         // "café.txt" in code page 437 (é = 0x82), without the UTF-8 flag.
-        {"cp437", "app",
-         {{"entradas",
-           {{{"nome", "app"}, {"dados", "x"}},
-            {{"nome_hex", "636166822e747874"}, {"dados", "y"}}}}}},
+        {"cp437",
+         "app",
+         descricao({entrada("app", "x"), {{"nome_hex", "636166822e747874"}, {"dados", "y"}}}),
          {"app", "café.txt"}},
-        {"caminhos", "app",
-         {{"entradas",
-           {{{"nome", "app"}, {"dados", "x"}},
-            {{"nome", "a/../b.txt"}, {"dados", "b"}},
-            {{"nome", "./x"}, {"dados", "x"}},
-            {{"nome", "p\\q\\r.txt"}, {"dados", "r"}},
-            {{"nome", "so/pasta/"}}}}},
+        {"caminhos",
+         "app",
+         descricao({entrada("app", "x"), entrada("a/../b.txt", "b"), entrada("./x", "x"),
+                    entrada("p\\q\\r.txt", "r"), entrada("so/pasta/")}),
          {"app", "b.txt", "p/", "p/q/", "p/q/r.txt", "so/", "so/pasta/", "x"}},
     };
     int versao = 0;
@@ -92,7 +96,7 @@ TEST_F(Pacotes, ZipfileDoPython) {
 }
 
 nlohmann::json entradas_com(const nlohmann::json& ruim) {
-    return {{"entradas", {{{"nome", "antes.txt"}, {"dados", "a"}}, ruim}}};
+    return descricao({entrada("antes.txt", "a"), ruim});
 }
 
 TEST_F(Pacotes, HostisRecusadosSemEscreverFora) {
@@ -102,17 +106,15 @@ TEST_F(Pacotes, HostisRecusadosSemEscreverFora) {
         nlohmann::json descricao;
         std::string erro;
     } casos[] = {
-        {"sobe", entradas_com({{"nome", "../fora.txt"}, {"dados", "x"}}), caminho},
-        {"sobe-barra-invertida", entradas_com({{"nome", "a\\..\\..\\fora.txt"}, {"dados", "x"}}),
-         caminho},
-        {"absoluto", entradas_com({{"nome", "/tmp/fora.txt"}, {"dados", "x"}}), caminho},
-        {"barra-invertida", entradas_com({{"nome", "\\fora.txt"}, {"dados", "x"}}), caminho},
-        {"unidade", entradas_com({{"nome", "C:fora.txt"}, {"dados", "x"}}), caminho},
-        {"rede", entradas_com({{"nome", "\\\\srv\\x\\fora.txt"}, {"dados", "x"}}), caminho},
+        {"sobe", entradas_com(entrada("../fora.txt", "x")), caminho},
+        {"sobe-barra-invertida", entradas_com(entrada("a\\..\\..\\fora.txt", "x")), caminho},
+        {"absoluto", entradas_com(entrada("/tmp/fora.txt", "x")), caminho},
+        {"barra-invertida", entradas_com(entrada("\\fora.txt", "x")), caminho},
+        {"unidade", entradas_com(entrada("C:fora.txt", "x")), caminho},
+        {"rede", entradas_com(entrada("\\\\srv\\x\\fora.txt", "x")), caminho},
         {"nul", entradas_com({{"nome_hex", "617070002e747874"}, {"dados", "x"}}), caminho},
-        {"bzip2", entradas_com({{"nome", "app"}, {"dados", "x"}, {"metodo", "bzip2"}}),
-         corrompido},
-        {"lzma", entradas_com({{"nome", "app"}, {"dados", "x"}, {"metodo", "lzma"}}), corrompido},
+        {"bzip2", entradas_com(entrada("app", "x", "bzip2")), corrompido},
+        {"lzma", entradas_com(entrada("app", "x", "lzma")), corrompido},
     };
     for (const auto& c : casos) {
         const auto zip = zip_python(s.sandbox.raiz / (c.nome + ".zip"), c.descricao);
@@ -131,24 +133,24 @@ TEST_F(Pacotes, HostisRecusadosSemEscreverFora) {
 TEST_F(Pacotes, DanificadosOuSemOPrograma) {
     const std::string corrompido = "Pacote corrompido.";
     const std::string sem_programa = "O pacote não tem o programa esperado.";
-    const auto grande = nlohmann::json{{"nome", "app"}, {"dados", std::string(50000, 'g') + "!"}};
+    const auto grande = entrada("app", std::string(50000, 'g') + "!");
     escrever(s.sandbox.raiz / "vazio.zip", "");
     escrever(s.sandbox.raiz / "texto.zip", "isto não é um arquivo zip, só texto\n");
     escrever(s.sandbox.raiz / "fonte" / "app", "segredo");
     rodar("cd '" + (s.sandbox.raiz / "fonte").string() + "' && zip -q -P senha '" +
           (s.sandbox.raiz / "cifrado.zip").string() + "' app");
     zip_python(s.sandbox.raiz / "multidisco.zip",
-               {{"entradas", {{{"nome", "app"}, {"dados", "x"}}}}, {"multidisco", true}});
-    zip_python(s.sandbox.raiz / "tamanho.zip", {{"entradas", {grande}}, {"mentir_tamanho", 0}});
-    zip_python(s.sandbox.raiz / "sem-app.zip", {{"entradas", {{{"nome", "outro"}, {"dados", "x"}}}}});
-    zip_python(s.sandbox.raiz / "nenhuma.zip", {{"entradas", nlohmann::json::array()}});
+               descricao({entrada("app", "x")}, {{"multidisco", true}}));
+    zip_python(s.sandbox.raiz / "tamanho.zip", descricao({grande}, {{"mentir_tamanho", 0}}));
+    zip_python(s.sandbox.raiz / "sem-app.zip", descricao({entrada("outro", "x")}));
+    zip_python(s.sandbox.raiz / "nenhuma.zip", descricao({}));
     const struct {
         std::string arquivo, erro;
         bool staging_fica;
     } casos[] = {
-        {"vazio.zip", corrompido, true},       {"texto.zip", corrompido, true},
-        {"cifrado.zip", corrompido, true},     {"multidisco.zip", corrompido, true},
-        {"tamanho.zip", corrompido, true},     {"sem-app.zip", sem_programa, false},
+        {"vazio.zip", corrompido, true},      {"texto.zip", corrompido, true},
+        {"cifrado.zip", corrompido, true},    {"multidisco.zip", corrompido, true},
+        {"tamanho.zip", corrompido, true},    {"sem-app.zip", sem_programa, false},
         {"nenhuma.zip", sem_programa, false},
     };
     for (const auto& c : casos) {
@@ -164,18 +166,19 @@ TEST_F(Pacotes, DanificadosOuSemOPrograma) {
 
 TEST_F(Pacotes, DadosDanificadosDeixamOStagingAteAProximaInstalacao) {
     for (const std::string metodo : {"deflated", "stored"}) {
-        const auto zip = zip_python(
-            s.sandbox.raiz / (metodo + ".zip"),
-            {{"entradas", {{{"nome", "app"}, {"dados", std::string(40000, 'd') + "fim"},
-                            {"metodo", metodo}}}},
-             {"corromper", 0}});
+        const auto zip =
+            zip_python(s.sandbox.raiz / (metodo + ".zip"),
+                       descricao({entrada("app", std::string(40000, 'd') + "fim", metodo)},
+                                 {{"corromper", 0}}));
         const auto r = instalar_pacote(s.socket, "dano", "1", "app", zip);
         ASSERT_EQ(r["ok"], false);
         const std::string erro = r["erro"];
         EXPECT_TRUE(erro == "Invalid checksum" || erro == "corrupt deflate stream" ||
                     erro == "incomplete deflate stream")
             << metodo << ": " << erro;
-        if (metodo == "stored") EXPECT_EQ(erro, "Invalid checksum");
+        if (metodo == "stored") {
+            EXPECT_EQ(erro, "Invalid checksum");
+        }
         EXPECT_TRUE(fs::exists(s.programas / "dano" / "1.instalando" / "app"));
     }
     const auto bom = zip_simples(s.sandbox.raiz / "bom.zip", {{"app", "ok"}});

@@ -18,7 +18,7 @@ const std::string pong = "{\"ok\":true,\"resultado\":{\"versao\":\"0.1.0\"}}\n";
 const std::string invalido = falha("pedido inválido");
 
 class Protocolo : public ::testing::Test {
-protected:
+  protected:
     ServicoNoSandbox s;
 };
 
@@ -85,12 +85,10 @@ TEST_F(Protocolo, SemSocketEscutandoEnquantoUmPedidoEServido) {
     auto primeiro = plataforma::conectar_local(s.socket);
     ASSERT_TRUE(primeiro.has_value());
     ASSERT_TRUE(primeiro->escrever("{\"op\":").has_value());
-    // The request is being read: nobody else can connect.
-    for (int i = 0; i < 20; ++i) {
-        auto outro = plataforma::conectar_local(s.socket);
-        EXPECT_FALSE(outro.has_value());
-        if (outro) break;
-    }
+    // Once the request is being read, nobody else can connect until it is answered.
+    esperar_recusa(s.socket);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_FALSE(plataforma::conectar_local(s.socket).has_value());
     ASSERT_TRUE(primeiro->escrever("\"ping\"}\n").has_value());
     std::string resposta;
     char bloco[256];
@@ -106,9 +104,10 @@ TEST_F(Protocolo, SemSocketEscutandoEnquantoUmPedidoEServido) {
 TEST(Host, SemConsoleESemGerenteEscreveAErroESai0) {
     Sandbox sb;
     for (const std::string arg : {"--Console", "--console=1", "console"}) {
-        Servico servico({arg}, {{"NOTIFY_SOCKET", std::nullopt},
-                                {"NUVRA_DORVI_PIPE", (sb.raiz / "s.sock").string()}},
-                        sb.raiz / (arg + ".txt"));
+        Servico servico(
+            {arg},
+            {{"NOTIFY_SOCKET", std::nullopt}, {"NUVRA_DORVI_PIPE", (sb.raiz / "s.sock").string()}},
+            sb.raiz / (arg + ".txt"));
         const int status = servico.esperar();
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -119,16 +118,17 @@ TEST(Host, SemConsoleESemGerenteEscreveAErroESai0) {
 TEST(Host, ConsoleEmQualquerPosicao) {
     Sandbox sb;
     const auto socket = sb.raiz / "s.sock";
-    Servico servico({"-x", "--console"}, {{"NUVRA_DORVI_PIPE", socket.string()},
-                                          {"NUVRA_SERVICO_RAIZ", (sb.raiz / "p").string()}},
-                    sb.raiz / "e.txt");
+    Servico servico(
+        {"-x", "--console"},
+        {{"NUVRA_DORVI_PIPE", socket.string()}, {"NUVRA_SERVICO_RAIZ", (sb.raiz / "p").string()}},
+        sb.raiz / "e.txt");
     esperar_socket(socket);
     EXPECT_EQ(trocar(socket, "{\"op\":\"ping\"}\n"), pong);
 }
 
 // A datagram socket standing in for the service manager's notify socket.
 class Gerente {
-public:
+  public:
     explicit Gerente(const fs::path& caminho) : caminho_(caminho) {
         fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_un e{};
@@ -143,7 +143,7 @@ public:
         return n > 0 ? std::string(b, static_cast<std::size_t>(n)) : "";
     }
 
-private:
+  private:
     fs::path caminho_;
     int fd_ = -1;
 };
@@ -152,10 +152,11 @@ TEST(Host, SobOGerenteAvisaProntoEParaSoDepoisDeResponder) {
     Sandbox sb;
     const auto socket = sb.raiz / "s.sock";
     Gerente gerente(sb.raiz / "notify.sock");
-    Servico servico({}, {{"NOTIFY_SOCKET", (sb.raiz / "notify.sock").string()},
-                         {"NUVRA_DORVI_PIPE", socket.string()},
-                         {"ProgramData", (sb.raiz / "dados").string()},
-                         {"NUVRA_SERVICO_RAIZ", (sb.raiz / "p").string()}},
+    Servico servico({},
+                    {{"NOTIFY_SOCKET", (sb.raiz / "notify.sock").string()},
+                     {"NUVRA_DORVI_PIPE", socket.string()},
+                     {"ProgramData", (sb.raiz / "dados").string()},
+                     {"NUVRA_SERVICO_RAIZ", (sb.raiz / "p").string()}},
                     sb.raiz / "e.txt");
     EXPECT_EQ(gerente.receber(), "READY=1");
     esperar_socket(socket);
@@ -167,8 +168,10 @@ TEST(Host, SobOGerenteAvisaProntoEParaSoDepoisDeResponder) {
     auto cliente = plataforma::conectar_local(socket);
     ASSERT_TRUE(cliente.has_value());
     ASSERT_TRUE(cliente->escrever("{\"op\":").has_value());
+    esperar_recusa(socket);
     servico.sinal(SIGTERM);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Give the stop every chance to act before the request is finished.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ASSERT_TRUE(cliente->escrever("\"ping\"}\n").has_value());
     std::string resposta;
     char bloco[256];
@@ -187,10 +190,11 @@ TEST(Host, SobOGerenteAvisaProntoEParaSoDepoisDeResponder) {
 TEST(Host, SobOGerenteParaQuandoOcioso) {
     Sandbox sb;
     const auto socket = sb.raiz / "s.sock";
-    Servico servico({}, {{"NOTIFY_SOCKET", (sb.raiz / "notify.sock").string()},
-                         {"NUVRA_DORVI_PIPE", socket.string()},
-                         {"ProgramData", (sb.raiz / "dados").string()},
-                         {"NUVRA_SERVICO_RAIZ", (sb.raiz / "p").string()}},
+    Servico servico({},
+                    {{"NOTIFY_SOCKET", (sb.raiz / "notify.sock").string()},
+                     {"NUVRA_DORVI_PIPE", socket.string()},
+                     {"ProgramData", (sb.raiz / "dados").string()},
+                     {"NUVRA_SERVICO_RAIZ", (sb.raiz / "p").string()}},
                     sb.raiz / "e.txt");
     esperar_socket(socket);
     servico.sinal(SIGTERM);

@@ -40,11 +40,12 @@ TEST(Queda, MortoNoMeioDaInstalacaoDeixaEstadoCoerente) {
         std::chrono::steady_clock::now() - inicio);
 
     std::mt19937 rng(1216);
-    for (int rodada = 0; rodada < 40; ++rodada) {
-        auto c = plataforma::conectar_local(s.socket);
+    for (int rodada = 0; rodada < 60; ++rodada) {
+        auto c = conectar(s.socket);
         ASSERT_TRUE(c.has_value());
-        ASSERT_TRUE(c->escrever(pedidos[static_cast<std::size_t>(rodada) % pedidos.size()]));
-        std::this_thread::sleep_for(std::chrono::microseconds(rng() % (duracao.count() * 3 / 2 + 1)));
+        ASSERT_TRUE(c->escrever(pedidos[rng() % pedidos.size()]));
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(rng() % (duracao.count() * 3 / 2 + 1)));
         s.servico->sinal(SIGKILL);
         s.servico->esperar();
 

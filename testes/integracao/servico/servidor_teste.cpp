@@ -24,9 +24,9 @@ std::string ler_tudo(plataforma::ConexaoLocal& c) {
 }
 
 class ServidorEmProcesso : public ::testing::Test {
-protected:
+  protected:
     Sandbox sb;
-    servico::OpcoesServidor opcoes{sb.raiz / "s.sock", std::chrono::milliseconds(300)};
+    servico::OpcoesServidor opcoes{sb.raiz / "s.sock", std::chrono::milliseconds(1500)};
     servico::Raizes raizes{sb.raiz / "programas", {}, std::nullopt};
     std::atomic<bool> parar{false};
     std::thread servidor;
@@ -34,7 +34,8 @@ protected:
     void SetUp() override {
         setenv("ProgramData", (sb.raiz / "dados").c_str(), 1);
         servidor = std::thread([this] { servico::servir_pipe(raizes, parar, opcoes); });
-        esperar_socket(opcoes.socket);
+        // Idle again once a whole exchange is done.
+        ASSERT_EQ(trocar(opcoes.socket, "{\"op\":\"ping\"}\n"), pong);
     }
     void TearDown() override {
         if (servidor.joinable()) {
@@ -46,31 +47,28 @@ protected:
 };
 
 TEST_F(ServidorEmProcesso, ClienteCaladoNaoPrendeOServico) {
-    auto calado = plataforma::conectar_local(opcoes.socket);
-    ASSERT_TRUE(calado.has_value());
+    auto calado = conectar(opcoes.socket);
     // Another client gets through once the silent one's bound has passed.
     EXPECT_EQ(trocar(opcoes.socket, "{\"op\":\"ping\"}\n"), pong);
     EXPECT_EQ(ler_tudo(*calado), falha("pedido inválido"));
 
     // Half a request and then silence: the same.
-    auto metade = plataforma::conectar_local(opcoes.socket);
-    ASSERT_TRUE(metade.has_value());
+    auto metade = conectar(opcoes.socket);
     ASSERT_TRUE(metade->escrever("{\"op\":\"pi").has_value());
     EXPECT_EQ(trocar(opcoes.socket, "{\"op\":\"ping\"}\n"), pong);
 }
 
 TEST_F(ServidorEmProcesso, ClienteQueNuncaLeNaoPrendeOServico) {
-    auto surdo = plataforma::conectar_local(opcoes.socket);
-    ASSERT_TRUE(surdo.has_value());
+    auto surdo = conectar(opcoes.socket);
     ASSERT_TRUE(surdo->escrever("{\"op\":\"ping\"}\n").has_value());
     EXPECT_EQ(trocar(opcoes.socket, "{\"op\":\"ping\"}\n"), pong);
 }
 
 TEST_F(ServidorEmProcesso, ParadaSemNinguemEscutandoAindaTerminaOLaco) {
-    auto cliente = plataforma::conectar_local(opcoes.socket);
-    ASSERT_TRUE(cliente.has_value());
+    auto cliente = conectar(opcoes.socket);
     ASSERT_TRUE(cliente->escrever("{\"op\":").has_value());
-    // The wake-up finds no listening socket while the request is served.
+    // Once the request is being served, the wake-up is refused.
+    esperar_recusa(opcoes.socket);
     parar = true;
     EXPECT_FALSE(plataforma::conectar_local(opcoes.socket).has_value());
     ASSERT_TRUE(cliente->escrever("\"ping\"}\n").has_value());
@@ -81,11 +79,13 @@ TEST_F(ServidorEmProcesso, ParadaSemNinguemEscutandoAindaTerminaOLaco) {
 
 TEST_F(ServidorEmProcesso, ParadaComOServidorEsperando) {
     parar = true;
+    // Whether the wake-up finds the server waiting in accept or between two sockets, the loop
+    // ends; a wake-up that connects gets no reply.
     auto despertar = plataforma::conectar_local(opcoes.socket);
-    ASSERT_TRUE(despertar.has_value());
     servidor.join();
-    // The wake-up connection gets no reply.
-    EXPECT_EQ(ler_tudo(*despertar), "");
+    if (despertar) {
+        EXPECT_EQ(ler_tudo(*despertar), "");
+    }
 }
 
 }  // namespace

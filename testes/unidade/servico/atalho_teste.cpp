@@ -34,10 +34,10 @@ TEST(Atalho, ExtensaoExataDepoisDoUltimoPonto) {
         std::string nome, extensao;
         bool tem;
     } casos[] = {
-        {"a.lnk", "lnk", true},         {".lnk", "lnk", false},
-        {"a.LNK", "lnk", false},        {"a.lnk.bak", "lnk", false},
-        {"a.b.lnk", "lnk", true},       {"lnk", "lnk", false},
-        {"x.desktop", "desktop", true}, {".desktop", "desktop", false},
+        {"a.lnk", "lnk", true},           {".lnk", "lnk", false},
+        {"a.LNK", "lnk", false},          {"a.lnk.bak", "lnk", false},
+        {"a.b.lnk", "lnk", true},         {"lnk", "lnk", false},
+        {"x.desktop", "desktop", true},   {".desktop", "desktop", false},
         {"x.desktop~", "desktop", false},
     };
     for (const auto& c : casos)
@@ -115,10 +115,10 @@ TEST(Atalho, ArgumentosDoExecSegundoAsRegrasDeCitacao) {
 }
 
 TEST(Atalho, EntradaDesktopValidaELidaDeVolta) {
-    const auto pasta = std::filesystem::temp_directory_path() /
-                       ("nuvra-atalho-" + std::to_string(::testing::UnitTest::GetInstance()
-                                                             ->random_seed()) +
-                        std::to_string(getpid()));
+    const auto pasta =
+        std::filesystem::temp_directory_path() /
+        ("nuvra-atalho-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         std::to_string(getpid()));
     std::filesystem::create_directories(pasta);
     const EntradaDesktop casos[] = {
         {"Jogo", "/opt/nuvra-dorvi/NuvraDorvi", "jogo", "/opt/Nuvra/jogo/1.0/bin/jogo"},

@@ -40,9 +40,9 @@ TEST(CaminhoDaEntrada, ResolveNomesQueFicamDentro) {
 
 TEST(CaminhoDaEntrada, RecusaNomesQueSaemOuTemPrefixo) {
     const std::string casos[] = {
-        "",        "../x",          "..",        "a/../../x", "a\\..\\..\\x", "/etc/passwd",
-        "\\x",     "\\\\srv\\share", "//srv/x",  "C:x",       "c:\\x",        "Z:/x",
-        "a\0b"s,   "x\0"s,          "./../x",   "a/b/../../..",
+        "",      "../x",           "..",      "a/../../x",    "a\\..\\..\\x", "/etc/passwd",
+        "\\x",   "\\\\srv\\share", "//srv/x", "C:x",          "c:\\x",        "Z:/x",
+        "a\0b"s, "x\0"s,           "./../x",  "a/b/../../..",
     };
     for (const auto& nome : casos) {
         const auto r = caminho_da_entrada(nome);
