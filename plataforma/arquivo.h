@@ -13,14 +13,27 @@
 
 namespace nuvra::plataforma {
 
-// A file's bytes, read once; the memory is not cleared first (packages reach 4 GiB).
-struct Bytes {
-    std::unique_ptr<char[]> dados;
-    std::size_t tamanho = 0;
-    std::string_view vista() const { return {dados.get(), tamanho}; }
-};
-
 enum class FalhaLeitura { nao_encontrado, invalido, ilegivel };
+
+// A file's bytes, read once, in memory of their own. Packages reach 4 GiB and fresh memory is
+// slow to touch, so it is asked for in large pages and never cleared first.
+class Bytes {
+  public:
+    Bytes() = default;
+    Bytes(Bytes&& outro) noexcept;
+    Bytes& operator=(Bytes&& outro) noexcept;
+    Bytes(const Bytes&) = delete;
+    Bytes& operator=(const Bytes&) = delete;
+    ~Bytes();
+
+    std::string_view vista() const { return {dados_, tamanho_}; }
+
+  private:
+    friend std::expected<Bytes, FalhaLeitura> ler_arquivo_regular(const std::filesystem::path&,
+                                                                  std::uint64_t);
+    char* dados_ = nullptr;
+    std::size_t tamanho_ = 0, reservado_ = 0;
+};
 
 // Follows links. No metadata → nao_encontrado; not a regular file, or larger than `limite`
 // → invalido; opening or reading fails → ilegivel. A file swapped for a fifo or device between

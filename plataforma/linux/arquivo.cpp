@@ -1,14 +1,38 @@
 #include "plataforma/arquivo.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace nuvra::plataforma {
+
+Bytes::Bytes(Bytes&& outro) noexcept
+    : dados_(std::exchange(outro.dados_, nullptr)),
+      tamanho_(std::exchange(outro.tamanho_, 0)),
+      reservado_(std::exchange(outro.reservado_, 0)) {}
+
+Bytes& Bytes::operator=(Bytes&& outro) noexcept {
+    if (this != &outro) {
+        this->~Bytes();
+        dados_ = std::exchange(outro.dados_, nullptr);
+        tamanho_ = std::exchange(outro.tamanho_, 0);
+        reservado_ = std::exchange(outro.reservado_, 0);
+    }
+    return *this;
+}
+
+Bytes::~Bytes() {
+    if (dados_ != nullptr) ::munmap(dados_, reservado_);
+    dados_ = nullptr;
+}
 
 std::expected<Bytes, FalhaLeitura> ler_arquivo_regular(const std::filesystem::path& caminho,
                                                        std::uint64_t limite) {
@@ -27,15 +51,38 @@ std::expected<Bytes, FalhaLeitura> ler_arquivo_regular(const std::filesystem::pa
         return std::unexpected(FalhaLeitura::invalido);
     Bytes b;
     const auto tamanho = static_cast<std::size_t>(st.st_size);
-    b.dados = std::make_unique_for_overwrite<char[]>(tamanho == 0 ? 1 : tamanho);
-    // A file that shrinks meanwhile gives what is left; one that grows is cut at the size seen.
-    while (b.tamanho < tamanho) {
-        const ssize_t r = ::read(fd, b.dados.get() + b.tamanho, tamanho - b.tamanho);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return std::unexpected(FalhaLeitura::ilegivel);
-        if (r == 0) break;
-        b.tamanho += static_cast<std::size_t>(r);
+    b.reservado_ = tamanho == 0 ? 1 : tamanho;
+    void* m =
+        ::mmap(nullptr, b.reservado_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) return std::unexpected(FalhaLeitura::ilegivel);
+    ::madvise(m, b.reservado_, MADV_HUGEPAGE);
+    b.dados_ = static_cast<char*>(m);
+    // Touching fresh memory is what costs here, so large files are read by several threads at
+    // once, each into its own part. A file that shrinks meanwhile fails the read.
+    const std::size_t partes = tamanho >= (64u << 20) ? 4 : 1;
+    const std::size_t por_parte = (tamanho + partes - 1) / partes;
+    std::vector<int> erros(partes, 0);
+    std::vector<std::thread> leitores;
+    for (std::size_t i = 0; i < partes; ++i) {
+        leitores.emplace_back([&, i] {
+            std::size_t pos = i * por_parte;
+            const std::size_t fim = std::min(tamanho, pos + por_parte);
+            while (pos < fim) {
+                const ssize_t r = ::pread(fd, b.dados_ + pos, fim - pos, static_cast<off_t>(pos));
+                if (r < 0 && errno == EINTR) continue;
+                if (r <= 0) {
+                    erros[i] = 1;
+                    return;
+                }
+                pos += static_cast<std::size_t>(r);
+            }
+        });
     }
+    for (auto& t : leitores)
+        t.join();
+    if (std::ranges::any_of(erros, [](int e) { return e != 0; }))
+        return std::unexpected(FalhaLeitura::ilegivel);
+    b.tamanho_ = tamanho;
     return b;
 }
 

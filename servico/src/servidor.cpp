@@ -24,6 +24,15 @@ nlohmann::json responder(const Raizes& raizes, plataforma::ConexaoLocal& conexao
     return tratar_pedido(raizes, *pedido, cliente);
 }
 
+void atender(const Raizes& raizes, plataforma::ConexaoLocal& conexao,
+             const OpcoesServidor& opcoes) {
+    conexao.definir_prazo(std::chrono::steady_clock::now() + opcoes.prazo_conexao);
+    const auto resposta = responder(raizes, conexao, conexao.peer());
+    // The reply has a bound of its own: a client that never reads must not hold us.
+    conexao.definir_prazo(std::chrono::steady_clock::now() + opcoes.prazo_conexao);
+    (void)conexao.escrever(escrever_linha(resposta));
+}
+
 }  // namespace
 
 Resultado<std::string> ler_linha_pedido(plataforma::ConexaoLocal& conexao) {
@@ -46,31 +55,44 @@ Resultado<std::string> ler_linha_pedido(plataforma::ConexaoLocal& conexao) {
 
 void servir_pipe(const Raizes& raizes, const std::atomic<bool>& parar,
                  const OpcoesServidor& opcoes) {
+    std::optional<plataforma::EscutaLocal> escuta;
+    const auto escutar = [&] {
+        escuta.reset();
+        if (auto nova = plataforma::EscutaLocal::abrir(opcoes.socket)) {
+            escuta.emplace(std::move(*nova));
+            return;
+        }
+        escrever_log_servico("não consegui criar o pipe");
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+    };
     while (!parar.load()) {
-        auto escuta = plataforma::EscutaLocal::abrir(opcoes.socket);
+        // After every bind the flag is read again: a stop whose wake-up found no socket
+        // listening is seen here.
         if (!escuta) {
-            escrever_log_servico("não consegui criar o pipe");
-            std::this_thread::sleep_for(std::chrono::seconds(2));
+            escutar();
             continue;
         }
-        // A stop whose wake-up came while no socket listened is seen here.
-        if (parar.load()) return;
         auto aceita = escuta->aceitar();
-        if (!aceita) continue;
+        if (!aceita) {
+            escuta.reset();
+            continue;
+        }
         // The wake-up connection of a stop gets no reply.
         if (parar.load()) continue;
         // No newcomer can connect until the next bind; one queued just before is served next
         // rather than dropped.
         escuta->recusar_novas();
-        std::optional<plataforma::ConexaoLocal> conexao = std::move(*aceita);
-        while (conexao) {
-            conexao->definir_prazo(std::chrono::steady_clock::now() + opcoes.prazo_conexao);
-            const auto resposta = responder(raizes, *conexao, conexao->peer());
-            // The reply has a bound of its own: a client that never reads must not hold us.
-            conexao->definir_prazo(std::chrono::steady_clock::now() + opcoes.prazo_conexao);
-            (void)conexao->escrever(escrever_linha(resposta));
-            conexao = escuta->aceitar_pendente();
+        plataforma::ConexaoLocal conexao = std::move(*aceita);
+        for (;;) {
+            atender(raizes, conexao, opcoes);
+            auto proxima = escuta->aceitar_pendente();
+            if (!proxima) break;
+            conexao = std::move(*proxima);
         }
+        // The answer is complete; the next socket listens before this client sees the end of
+        // the stream, so its next request finds it at once.
+        escuta.reset();
+        if (!parar.load()) escutar();
     }
 }
 
