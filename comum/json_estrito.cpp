@@ -234,6 +234,10 @@ Resultado<ValorJson> ler_json_estrito(std::string_view texto, std::size_t profun
     } catch (const nlohmann::json::exception& e) {
         return falha(e.what());
     }
+    // The parser takes a NUL byte for the end of the text, so anything after one would pass
+    // unseen; no JSON text holds a raw NUL.
+    if (const auto nul = texto.find('\0'); nul != std::string_view::npos)
+        return falha(com_posicao("unexpected NUL byte", Localizador(texto).em(nul)));
     return std::move(leitor.raiz);
 }
 
