@@ -75,7 +75,10 @@ class Leitor {
     ValorJson raiz;
     std::string erro;
 
-    bool null() { return novo(ValorJson::Tipo::nulo) != nullptr; }
+    bool null() {
+        novo(ValorJson::Tipo::nulo);
+        return true;
+    }
     bool boolean(bool b) {
         novo(ValorJson::Tipo::booleano)->booleano = b;
         return true;
