@@ -17,11 +17,15 @@ namespace {
 
 std::vector<std::string> sementes;
 
+// Kept open for the whole run: truncating and closing the file for every input makes ext4
+// write it back to disk each time, which turned a run of 20000 inputs into minutes.
+std::ofstream registro;
+
 void rodar(const std::string& entrada) {
-    {
-        std::ofstream f("falha-fuzz", std::ios::binary | std::ios::trunc);
-        f.write(entrada.data(), static_cast<std::streamsize>(entrada.size()));
-    }
+    registro.seekp(0);
+    registro.write(entrada.data(), static_cast<std::streamsize>(entrada.size()));
+    registro.flush();
+    std::filesystem::resize_file("falha-fuzz", entrada.size());
     LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(entrada.data()), entrada.size());
 }
 
@@ -73,11 +77,13 @@ int main(int argc, char** argv) {
         }
     }
     if (sementes.empty()) sementes.emplace_back();
+    registro.open("falha-fuzz", std::ios::binary | std::ios::trunc);
     for (const auto& s : sementes)
         rodar(s);
     std::mt19937_64 rng(20261216);
     for (long r = 0; r < rodadas; ++r)
         rodar(mutar(rng, sementes[rng() % sementes.size()]));
+    registro.close();
     std::filesystem::remove("falha-fuzz");
     std::printf("%zu sementes, %ld mutações: ok\n", sementes.size(), rodadas);
     return 0;
