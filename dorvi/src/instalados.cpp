@@ -8,7 +8,7 @@
 #include "comum/regras.h"
 #include "comum/texto.h"
 #include "dorvi/src/dados.h"
-#include "plataforma/processo.h"
+#include "plataforma/programa.h"
 
 namespace nuvra::dorvi {
 

@@ -1,4 +1,4 @@
-#include "plataforma/processo.h"
+#include "plataforma/programa.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
