@@ -124,8 +124,9 @@ TEST_F(Instalar, EventosDeProgressoConformeOTotal) {
             EXPECT_LE(eventos[i].baixado, caso.bytes);
             ultimo = eventos[i].baixado;
         }
-        if (caso.baixando >= 0)
+        if (caso.baixando >= 0) {
             EXPECT_EQ(eventos.size() - 1, static_cast<std::size_t>(caso.baixando));
+        }
         if (caso.total == caso.bytes) {
             ASSERT_GE(eventos.size(), 2u);
             EXPECT_EQ(eventos[eventos.size() - 2].baixado, caso.bytes);
