@@ -21,12 +21,13 @@ void servir(WebKitURISchemeRequest* pedido, gpointer) {
         webkit_uri_scheme_response_new(fluxo, static_cast<gint64>(resposta.corpo.size()));
     webkit_uri_scheme_response_set_status(r, resposta.status, nullptr);
     webkit_uri_scheme_response_set_content_type(r, resposta.tipo.c_str());
-    if (resposta.html) {
-        SoupMessageHeaders* cabecalhos = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    // Given headers replace the whole set, so the content type goes in them as well.
+    SoupMessageHeaders* cabecalhos = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(cabecalhos, "Content-Type", resposta.tipo.c_str());
+    if (resposta.html)
         soup_message_headers_append(cabecalhos, "Content-Security-Policy",
                                     std::string(config::politica_conteudo).c_str());
-        webkit_uri_scheme_response_set_http_headers(r, cabecalhos);
-    }
+    webkit_uri_scheme_response_set_http_headers(r, cabecalhos);
     webkit_uri_scheme_request_finish_with_response(pedido, r);
     g_object_unref(r);
     g_object_unref(fluxo);
