@@ -70,7 +70,8 @@ int ao_receber_linha(GApplication*, GApplicationCommandLine* linha, gpointer dad
 void iniciar_primeira_instancia(GApplication* aplicacao) {
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* tela = std::getenv("DISPLAY");
-        falhar(std::string("não foi possível abrir a tela ") + (tela ? tela : ""));
+        falhar(tela && *tela ? std::string("não foi possível abrir a tela ") + tela
+                             : "não foi possível abrir a tela");
     }
     // Everything built here lives until the process ends.
     auto* app = new AplicativoGtk();

@@ -275,4 +275,23 @@ TEST_F(Janela, APaginaSoAlcancaOsComandosEObedeceAPolitica) {
     EXPECT_EQ(r["abrir_sem_id"], "string");
 }
 
+TEST_F(Janela, SemBarramentoDeSessaoOAppRodaSozinhoESemBandeja) {
+    auto variaveis = ambiente();
+    variaveis["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (pasta / "sem-barramento").string();
+    app = teste::iniciar({programa}, variaveis, saida_app());
+    EXPECT_TRUE(esperar([] { return janela_visivel() != 0; })) << ler(saida_app());
+    EXPECT_EQ(waitpid(app, nullptr, WNOHANG), 0) << ler(saida_app());
+    EXPECT_EQ(item_registrado(), "");
+}
+
+TEST_F(Janela, SemTelaOInicioFalhaComOTextoDeErro) {
+    auto variaveis = ambiente();
+    variaveis["DISPLAY"] = ":999";
+    app = teste::iniciar({programa}, variaveis, saida_app());
+    EXPECT_EQ(teste::esperar_fim(app), 1);
+    app = -1;
+    EXPECT_EQ(ler(saida_app()),
+              "erro ao iniciar o Nuvra Dorvi: não foi possível abrir a tela :999\n");
+}
+
 }  // namespace
