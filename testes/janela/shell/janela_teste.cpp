@@ -273,6 +273,10 @@ TEST_F(Janela, APaginaSoAlcancaOsComandosEObedeceAPolitica) {
         EXPECT_EQ(rejeicao, "comando não encontrado: " + nome);
     // A refused call rejects with the text itself, never an Error object.
     EXPECT_EQ(r["abrir_sem_id"], "string");
+
+    EXPECT_TRUE(esperar([&] {
+        return ler(saida_app()).find("AINDA dorvi://localhost/") != std::string::npos;
+    })) << ler(saida_app());
 }
 
 TEST_F(Janela, SemBarramentoDeSessaoOAppRodaSozinhoESemBandeja) {

@@ -29,4 +29,8 @@
   out.csp = pagina.headers.get('content-security-policy');
   out.tipo = pagina.headers.get('content-type');
   console.log('PRONTO ' + JSON.stringify(out));
+
+  // Leaving our origin must not happen: were the page replaced, this line would never appear.
+  location.href = 'about:blank';
+  setTimeout(() => console.log('AINDA ' + location.href), 300);
 })();
