@@ -1,7 +1,6 @@
 #include "dorvi/src/gtk/aplicativo_gtk.h"
 
 #include <cstdio>
-#include <memory>
 
 #include <unistd.h>
 

@@ -46,7 +46,6 @@ constexpr const char* interface_item = R"XML(<node>
 
 struct Bandeja {
     Aplicativo* app;
-    GDBusConnection* conexao;
     GVariant* pixmaps;  // a(iiay), ARGB32 in network byte order as the protocol wants
 };
 
@@ -133,7 +132,7 @@ DbusmenuMenuitem* item_de_menu(int id, const char* texto, void (*acao)(Bandeja*)
 
 Resultado<void> criar_bandeja(GDBusConnection* conexao, Aplicativo& app, GList* icones) {
     // Lives as long as the process, like the icon it describes.
-    auto* bandeja = new Bandeja{&app, conexao, pixmaps_de(icones)};
+    auto* bandeja = new Bandeja{&app, pixmaps_de(icones)};
 
     DbusmenuMenuitem* raiz = dbusmenu_menuitem_new();
     dbusmenu_menuitem_child_append(
