@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include <nlohmann/json.hpp>
-
-#include "dorvi/src/programas.h"
+#include "dorvi/src/eventos.h"
+#include "dorvi/src/instalados.h"
 
 namespace nuvra::dorvi {
 
@@ -23,9 +22,7 @@ void tratar_argumentos(Aplicativo& app, std::span<const std::string> argumentos)
         case DecisaoArgumentos::Acao::abrir:
             if (abrir_programa(decisao.id)) return;
             app.mostrar_janela();
-            (void)app.emitir("pedido",
-                             nlohmann::json{{"id", decisao.id}, {"tipo", "abrir"}}.dump(
-                                 -1, ' ', false, nlohmann::json::error_handler_t::replace));
+            (void)emitir_pedido_abrir(app, decisao.id);
             return;
         case DecisaoArgumentos::Acao::nada:
             return;

@@ -10,11 +10,11 @@
 
 #include "dorvi/src/argumentos.h"
 #include "dorvi/src/ciclo.h"
+#include "dorvi/src/dados.h"
 #include "dorvi/src/gtk/aplicativo_gtk.h"
 #include "dorvi/src/gtk/bandeja.h"
 #include "dorvi/src/gtk/janela.h"
 #include "dorvi/src/inicio.h"
-#include "dorvi/src/programas.h"
 
 namespace nuvra::dorvi {
 
