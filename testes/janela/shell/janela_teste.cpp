@@ -1,5 +1,6 @@
 // The real NuvraDorvi under Xvfb on a private session bus, with a stand-in status-notifier
 // watcher: single instance, window, tray, page bridge and the files written at start.
+#include <fstream>
 #include <regex>
 #include <string>
 
@@ -217,6 +218,24 @@ TEST_F(Janela, AbrirUmProgramaAusenteNumaSegundaExecucaoMostraAJanelaEAvisaAPagi
         if (janela) pedir_fechamento(janela);
         EXPECT_TRUE(esperar([] { return janela_visivel() == 0; }));
     }
+}
+
+TEST_F(Janela, AbrirUmProgramaInstaladoDeixaAJanelaEscondida) {
+    // NUVRA_APPS_LOCAL puts the programs root in the data folder.
+    fs::path programa_instalado = pasta / "dados/Nuvra/apps/editor";
+    fs::path marca = pasta / "editor-rodou";
+    fs::create_directories(programa_instalado / "1.0");
+    std::ofstream(programa_instalado / "atual.json") << R"({"versao":"1.0","exe":"editor.sh"})";
+    std::ofstream(programa_instalado / "1.0/editor.sh")
+        << "#!/bin/sh\ntouch " << citar(marca.string()) << "\n";
+    fs::permissions(programa_instalado / "1.0/editor.sh", fs::perms::owner_all);
+
+    iniciar_app({"--bandeja"});
+    std::string saida;
+    EXPECT_EQ(lancar_de_novo({"--abrir", "editor"}, saida), 0);
+    EXPECT_TRUE(esperar([&] { return fs::exists(marca); }));
+    EXPECT_EQ(janela_visivel(), 0u);
+    EXPECT_EQ(ler(saida_app()).find("PEDIDO"), std::string::npos);
 }
 
 TEST_F(Janela, OItemDaBandejaMostraAJanelaEFecharEncerraComZero) {
