@@ -25,6 +25,8 @@ class Credencial {
     const std::string& alvo() const { return alvo_; }
 
   private:
+    void apagar_alheios() const;
+
     Credencial(std::string alvo, std::string usuario, std::string rotulo)
         : alvo_(std::move(alvo)), usuario_(std::move(usuario)), rotulo_(std::move(rotulo)) {}
 

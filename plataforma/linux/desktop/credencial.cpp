@@ -65,7 +65,27 @@ Resultado<void> Credencial::guardar(std::string_view segredo) const {
                                       valor.get(), nullptr, &erro, "target", alvo_.c_str(), "user",
                                       usuario_.c_str(), nullptr);
     if (erro != nullptr) return falha_glib(erro);
+    apagar_alheios();
     return {};
+}
+
+// Storing replaces only an item of our own schema; one that another program wrote under the
+// same names would stay beside it and could be the one found later. A failure here leaves such
+// an item in place and nothing worse.
+void Credencial::apagar_alheios() const {
+    std::unique_ptr<GHashTable, decltype(&g_hash_table_unref)> atributos(
+        secret_attributes_build(&esquema, "target", alvo_.c_str(), "user", usuario_.c_str(),
+                                nullptr),
+        &g_hash_table_unref);
+    GList* itens = secret_service_search_sync(nullptr, &esquema, atributos.get(), SECRET_SEARCH_ALL,
+                                              nullptr, nullptr);
+    for (GList* i = itens; i != nullptr; i = i->next) {
+        auto* item = static_cast<SecretItem*>(i->data);
+        std::unique_ptr<gchar, decltype(&g_free)> nome(secret_item_get_schema_name(item), &g_free);
+        if (!nome || std::string_view(nome.get()) != esquema.name)
+            secret_item_delete_sync(item, nullptr, nullptr);
+    }
+    g_list_free_full(itens, g_object_unref);
 }
 
 Resultado<void> Credencial::apagar() const {
