@@ -92,7 +92,9 @@ TEST_F(Entrada, CompletaGuardaOTokenEEstadoMostraAConta) {
     std::ifstream id_sistema("/etc/machine-id");
     std::string id((std::istreambuf_iterator<char>(id_sistema)), std::istreambuf_iterator<char>());
     EXPECT_FALSE(maquina.empty());
-    if (!id.empty()) EXPECT_EQ(id.find(maquina), std::string::npos);
+    if (!id.empty()) {
+        EXPECT_EQ(id.find(maquina), std::string::npos);
+    }
 
     // The kept account: owner-only, and never the token.
     struct stat info {};
