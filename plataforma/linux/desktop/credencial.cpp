@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include "comum/texto.h"
+
 namespace nuvra::plataforma {
 
 namespace {
@@ -28,15 +30,12 @@ std::unexpected<std::string> falha_glib(GError* erro) {
     return falha(std::move(texto));
 }
 
-bool texto_valido(std::string_view texto) {
-    return g_utf8_validate(texto.data(), static_cast<gssize>(texto.size()), nullptr);
-}
-
 }  // namespace
 
 Resultado<Credencial> Credencial::abrir(std::string_view servico, std::string_view usuario) {
     std::string alvo = std::string(usuario) + "." + std::string(servico);
-    if (!texto_valido(alvo) || alvo.find('\0') != std::string::npos)
+    // The store's attribute values are NUL-terminated UTF-8.
+    if (!utf8_valido(alvo) || alvo.find('\0') != std::string::npos)
         return falha("O chaveiro não aceita este nome: o nome não é um texto válido.");
     return Credencial(std::move(alvo), std::string(usuario), std::string(servico));
 }
@@ -52,7 +51,7 @@ Resultado<std::optional<std::string>> Credencial::ler() const {
     gsize tamanho = 0;
     const gchar* dados = secret_value_get(valor.get(), &tamanho);
     std::string texto(dados, tamanho);
-    if (!texto_valido(texto)) return std::optional<std::string>();
+    if (!utf8_valido(texto)) return std::optional<std::string>();
     return std::optional<std::string>(std::move(texto));
 }
 
