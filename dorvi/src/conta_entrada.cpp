@@ -12,7 +12,7 @@
 #include "dorvi/src/conta_retorno.h"
 #include "dorvi/src/http.h"
 #include "dorvi/src/servidor.h"
-#include "plataforma/escuta_local.h"
+#include "plataforma/escuta_loopback.h"
 #include "plataforma/maquina.h"
 
 namespace nuvra::dorvi {
@@ -33,7 +33,7 @@ Resultado<std::string> novo_estado() {
 
 // The first line of the request, line feed included; empty when it is not valid UTF-8 or
 // longer than the bound. Reading stops at end of stream, a failure or the read time-out.
-std::string ler_primeira_linha(plataforma::ConexaoLocal& conexao) {
+std::string ler_primeira_linha(plataforma::ConexaoLoopback& conexao) {
     std::string linha;
     std::array<char, 8192> bloco;
     while (linha.size() <= limite_primeira_linha) {
@@ -77,7 +77,7 @@ Resultado<ResultadoEntrada> esperar_retorno_do_login(Aplicativo& app) {
 
 Resultado<ResultadoEntrada> esperar_retorno_do_login(Aplicativo& app,
                                                      std::chrono::milliseconds prazo) {
-    auto escuta = plataforma::EscutaLocal::abrir_loopback();
+    auto escuta = plataforma::EscutaLoopback::abrir_loopback();
     if (!escuta) return falha(std::move(escuta).error());
     auto estado = novo_estado();
     if (!estado) return falha(std::move(estado).error());
@@ -96,7 +96,7 @@ Resultado<ResultadoEntrada> esperar_retorno_do_login(Aplicativo& app,
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             continue;
         }
-        plataforma::ConexaoLocal conexao = std::move(**aceito);
+        plataforma::ConexaoLoopback conexao = std::move(**aceito);
         conexao.preparar_leitura(std::chrono::seconds(5));
         codigo = codigo_do_retorno(ler_primeira_linha(conexao), *estado);
         // The browser may have gone already: a failed answer changes nothing.

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "dorvi/src/http.h"
-#include "plataforma/escuta_local.h"
+#include "plataforma/escuta_loopback.h"
 
 extern char** environ;
 
@@ -115,7 +115,7 @@ std::string pedido_cru(int porta, const std::string& envio) {
 }
 
 int porta_fechada() {
-    auto escuta = plataforma::EscutaLocal::abrir_loopback();
+    auto escuta = plataforma::EscutaLoopback::abrir_loopback();
     if (!escuta) throw std::runtime_error(escuta.error());
     return escuta->porta();
 }

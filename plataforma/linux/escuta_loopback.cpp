@@ -1,4 +1,4 @@
-#include "plataforma/escuta_local.h"
+#include "plataforma/escuta_loopback.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -24,10 +24,10 @@ void fechar(int& descritor) {
 
 }  // namespace
 
-ConexaoLocal::ConexaoLocal(ConexaoLocal&& outra) noexcept
+ConexaoLoopback::ConexaoLoopback(ConexaoLoopback&& outra) noexcept
     : descritor_(std::exchange(outra.descritor_, -1)) {}
 
-ConexaoLocal& ConexaoLocal::operator=(ConexaoLocal&& outra) noexcept {
+ConexaoLoopback& ConexaoLoopback::operator=(ConexaoLoopback&& outra) noexcept {
     if (this != &outra) {
         fechar(descritor_);
         descritor_ = std::exchange(outra.descritor_, -1);
@@ -35,11 +35,11 @@ ConexaoLocal& ConexaoLocal::operator=(ConexaoLocal&& outra) noexcept {
     return *this;
 }
 
-ConexaoLocal::~ConexaoLocal() {
+ConexaoLoopback::~ConexaoLoopback() {
     fechar(descritor_);
 }
 
-void ConexaoLocal::preparar_leitura(std::chrono::milliseconds limite) {
+void ConexaoLoopback::preparar_leitura(std::chrono::milliseconds limite) {
     int flags = ::fcntl(descritor_, F_GETFL);
     if (flags >= 0) ::fcntl(descritor_, F_SETFL, flags & ~O_NONBLOCK);
     auto micro = std::chrono::duration_cast<std::chrono::microseconds>(limite).count();
@@ -48,7 +48,7 @@ void ConexaoLocal::preparar_leitura(std::chrono::milliseconds limite) {
     ::setsockopt(descritor_, SOL_SOCKET, SO_RCVTIMEO, &tempo, sizeof tempo);
 }
 
-Resultado<std::size_t> ConexaoLocal::receber(std::span<char> destino) {
+Resultado<std::size_t> ConexaoLoopback::receber(std::span<char> destino) {
     for (;;) {
         ssize_t n = ::recv(descritor_, destino.data(), destino.size(), 0);
         if (n >= 0) return static_cast<std::size_t>(n);
@@ -56,7 +56,7 @@ Resultado<std::size_t> ConexaoLocal::receber(std::span<char> destino) {
     }
 }
 
-Resultado<void> ConexaoLocal::enviar(std::string_view dados) {
+Resultado<void> ConexaoLoopback::enviar(std::string_view dados) {
     while (!dados.empty()) {
         ssize_t n = ::send(descritor_, dados.data(), dados.size(), MSG_NOSIGNAL);
         if (n < 0) {
@@ -68,7 +68,7 @@ Resultado<void> ConexaoLocal::enviar(std::string_view dados) {
     return {};
 }
 
-Resultado<EscutaLocal> EscutaLocal::abrir_loopback() {
+Resultado<EscutaLoopback> EscutaLoopback::abrir_loopback() {
     int descritor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (descritor < 0) return falha_sistema();
     sockaddr_in endereco{};
@@ -83,13 +83,13 @@ Resultado<EscutaLocal> EscutaLocal::abrir_loopback() {
         fechar(descritor);
         return erro;
     }
-    return EscutaLocal(descritor, ntohs(endereco.sin_port));
+    return EscutaLoopback(descritor, ntohs(endereco.sin_port));
 }
 
-EscutaLocal::EscutaLocal(EscutaLocal&& outra) noexcept
+EscutaLoopback::EscutaLoopback(EscutaLoopback&& outra) noexcept
     : descritor_(std::exchange(outra.descritor_, -1)), porta_(outra.porta_) {}
 
-EscutaLocal& EscutaLocal::operator=(EscutaLocal&& outra) noexcept {
+EscutaLoopback& EscutaLoopback::operator=(EscutaLoopback&& outra) noexcept {
     if (this != &outra) {
         fechar(descritor_);
         descritor_ = std::exchange(outra.descritor_, -1);
@@ -98,21 +98,21 @@ EscutaLocal& EscutaLocal::operator=(EscutaLocal&& outra) noexcept {
     return *this;
 }
 
-EscutaLocal::~EscutaLocal() {
+EscutaLoopback::~EscutaLoopback() {
     fechar(descritor_);
 }
 
-Resultado<void> EscutaLocal::nao_bloquear() {
+Resultado<void> EscutaLoopback::nao_bloquear() {
     int flags = ::fcntl(descritor_, F_GETFL);
     if (flags < 0 || ::fcntl(descritor_, F_SETFL, flags | O_NONBLOCK) != 0) return falha_sistema();
     return {};
 }
 
-Resultado<std::optional<ConexaoLocal>> EscutaLocal::aceitar() {
+Resultado<std::optional<ConexaoLoopback>> EscutaLoopback::aceitar() {
     for (;;) {
         int conexao = ::accept4(descritor_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (conexao >= 0) return std::optional<ConexaoLocal>(ConexaoLocal(conexao));
-        if (errno == EAGAIN || errno == EWOULDBLOCK) return std::optional<ConexaoLocal>();
+        if (conexao >= 0) return std::optional<ConexaoLoopback>(ConexaoLoopback(conexao));
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return std::optional<ConexaoLoopback>();
         // A connection the peer dropped before it was taken is not a failure of the listener.
         if (errno == EINTR || errno == ECONNABORTED) continue;
         return falha_sistema();

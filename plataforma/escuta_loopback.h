@@ -12,14 +12,14 @@
 
 namespace nuvra::plataforma {
 
-class ConexaoLocal {
+class ConexaoLoopback {
   public:
-    explicit ConexaoLocal(int descritor) : descritor_(descritor) {}
-    ConexaoLocal(ConexaoLocal&& outra) noexcept;
-    ConexaoLocal& operator=(ConexaoLocal&& outra) noexcept;
-    ConexaoLocal(const ConexaoLocal&) = delete;
-    ConexaoLocal& operator=(const ConexaoLocal&) = delete;
-    ~ConexaoLocal();
+    explicit ConexaoLoopback(int descritor) : descritor_(descritor) {}
+    ConexaoLoopback(ConexaoLoopback&& outra) noexcept;
+    ConexaoLoopback& operator=(ConexaoLoopback&& outra) noexcept;
+    ConexaoLoopback(const ConexaoLoopback&) = delete;
+    ConexaoLoopback& operator=(const ConexaoLoopback&) = delete;
+    ~ConexaoLoopback();
 
     // Back to blocking mode, each receive waiting at most `limite`. Failures are ignored: the
     // reading then only lasts longer.
@@ -34,24 +34,24 @@ class ConexaoLocal {
     int descritor_;
 };
 
-class EscutaLocal {
+class EscutaLoopback {
   public:
     // Binds 127.0.0.1 on a port the system chooses and starts listening.
-    static Resultado<EscutaLocal> abrir_loopback();
+    static Resultado<EscutaLoopback> abrir_loopback();
 
-    EscutaLocal(EscutaLocal&& outra) noexcept;
-    EscutaLocal& operator=(EscutaLocal&& outra) noexcept;
-    EscutaLocal(const EscutaLocal&) = delete;
-    EscutaLocal& operator=(const EscutaLocal&) = delete;
-    ~EscutaLocal();
+    EscutaLoopback(EscutaLoopback&& outra) noexcept;
+    EscutaLoopback& operator=(EscutaLoopback&& outra) noexcept;
+    EscutaLoopback(const EscutaLoopback&) = delete;
+    EscutaLoopback& operator=(const EscutaLoopback&) = delete;
+    ~EscutaLoopback();
 
     std::uint16_t porta() const { return porta_; }
     Resultado<void> nao_bloquear();
     // A waiting connection, or none when no connection is waiting (non-blocking mode).
-    Resultado<std::optional<ConexaoLocal>> aceitar();
+    Resultado<std::optional<ConexaoLoopback>> aceitar();
 
   private:
-    EscutaLocal(int descritor, std::uint16_t porta) : descritor_(descritor), porta_(porta) {}
+    EscutaLoopback(int descritor, std::uint16_t porta) : descritor_(descritor), porta_(porta) {}
 
     int descritor_;
     std::uint16_t porta_;
