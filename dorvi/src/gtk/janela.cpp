@@ -7,6 +7,7 @@
 
 #include "dorvi/config/aplicativo.h"
 #include "dorvi/src/gtk/ativos.h"
+#include "dorvi/src/gtk/automacao.h"
 #include "dorvi/src/gtk/ponte.h"
 
 namespace nuvra::dorvi {
@@ -100,8 +101,11 @@ Resultado<Janela> criar_janela(Aplicativo& app, GList* icones_janela) {
         webkit_web_context_get_security_manager(contexto), esquema.c_str());
     webkit_web_context_register_uri_scheme(contexto, esquema.c_str(), servir, nullptr, nullptr);
 
-    auto* vista = WEBKIT_WEB_VIEW(webkit_web_view_new());
+    const bool automatizada = automacao_pedida();
+    auto* vista = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "is-controlled-by-automation", automatizada, nullptr));
     if (!vista) return falha("não foi possível criar a visão da página");
+    if (automatizada) permitir_automacao(contexto, vista);
     instalar_ponte(app, vista);
     preparar_script_de_teste(vista);
     g_signal_connect(vista, "decide-policy", G_CALLBACK(decidir), nullptr);
