@@ -22,7 +22,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "comum/sha256.h"
 #include "dorvi/src/catalogo_servidor.h"
 #include "dorvi/src/estado.h"
 #include "dorvi/src/instalacao.h"
@@ -96,12 +95,12 @@ int main(int argc, char** argv) {
     rodar("head -c " + std::to_string(mib) + "M /dev/urandom > '" + (raiz / "dados.bin").string() +
           "' && cd '" + raiz.string() + "' && zip -q -0 '" + pacote.string() +
           "' dados.bin && rm dados.bin");
-    std::string sha;
+    // Through the tool, so this process's peak memory stays that of the road alone.
+    std::string sha(64, '\0');
     {
-        std::ifstream f(pacote, std::ios::binary);
-        const std::string bytes{std::istreambuf_iterator<char>(f),
-                                std::istreambuf_iterator<char>()};
-        sha = sha256_hex(bytes);
+        FILE* f = popen(("sha256sum '" + pacote.string() + "'").c_str(), "r");
+        if (f == nullptr || std::fread(sha.data(), 1, sha.size(), f) != sha.size()) return 1;
+        pclose(f);
     }
     const auto tamanho = fs::file_size(pacote);
 
