@@ -137,10 +137,18 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 
+    auto encerrar = [&] {
+        kill(servidor, SIGTERM);
+        kill(servico, SIGTERM);
+        waitpid(servidor, nullptr, 0);
+        waitpid(servico, nullptr, 0);
+        fs::remove_all(raiz);
+    };
     AppSilencioso app;
     auto catalogo = buscar_catalogo();
     if (!catalogo) {
         std::cerr << "catálogo: " << catalogo.error() << "\n";
+        encerrar();
         return 1;
     }
     const auto apps = guardar_catalogo(app.estado(), std::move(*catalogo));
@@ -152,6 +160,7 @@ int main(int argc, char** argv) {
     const long pico_depois = pico_kib();
     if (!instalado) {
         std::cerr << "instalar: " << instalado.error() << "\n";
+        encerrar();
         return 1;
     }
 
@@ -162,11 +171,7 @@ int main(int argc, char** argv) {
           "' >/dev/null && unzip -q '" + copia.string() + "' -d '" + pasta_ref.string() + "'");
     const double t_ref = segundos_desde(inicio);
 
-    kill(servidor, SIGTERM);
-    kill(servico, SIGTERM);
-    waitpid(servidor, nullptr, 0);
-    waitpid(servico, nullptr, 0);
-    fs::remove_all(raiz);
+    encerrar();
 
     std::printf("pacote: %.1f MiB\n", static_cast<double>(tamanho) / (1 << 20));
     std::printf("app (baixar, conferir, serviço, desempacotar): %.2f s\n", t_app);
