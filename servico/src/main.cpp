@@ -1,2 +1,4 @@
 // The installer service's entry: wires the host to the socket server.
-int main() { return 0; }
+int main() {
+    return 0;
+}
