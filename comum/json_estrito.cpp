@@ -1,0 +1,223 @@
+#include "comum/json_estrito.h"
+
+#include <iterator>
+
+#include <nlohmann/json.hpp>
+
+namespace nuvra {
+
+namespace {
+
+// Reads bytes for the parser and records how far it has read, so that each value reported to
+// the handler can be placed in the text.
+class IteradorContado {
+  public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    IteradorContado() = default;
+    IteradorContado(const char* p, const char** lido) : p_(p), lido_(lido) {}
+    reference operator*() const { return *p_; }
+    IteradorContado& operator++() {
+        *lido_ = ++p_;
+        return *this;
+    }
+    IteradorContado operator++(int) {
+        auto antes = *this;
+        ++*this;
+        return antes;
+    }
+    bool operator==(const IteradorContado& o) const { return p_ == o.p_; }
+
+  private:
+    const char* p_ = nullptr;
+    const char** lido_ = nullptr;
+};
+
+bool espaco_json(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Line and column (both from 1, columns in bytes) of byte offsets met in increasing order.
+class Localizador {
+  public:
+    explicit Localizador(std::string_view texto) : texto_(texto) {}
+    std::pair<std::size_t, std::size_t> em(std::size_t deslocamento) {
+        if (deslocamento < pos_) pos_ = 0, linha_ = 1, coluna_ = 1;
+        for (; pos_ < deslocamento && pos_ < texto_.size(); ++pos_) {
+            if (texto_[pos_] == '\n') {
+                ++linha_, coluna_ = 1;
+            } else {
+                ++coluna_;
+            }
+        }
+        return {linha_, coluna_};
+    }
+
+  private:
+    std::string_view texto_;
+    std::size_t pos_ = 0, linha_ = 1, coluna_ = 1;
+};
+
+std::string com_posicao(std::string descricao, std::pair<std::size_t, std::size_t> onde) {
+    return descricao + " at line " + std::to_string(onde.first) + ", column " +
+           std::to_string(onde.second);
+}
+
+class Leitor {
+  public:
+    Leitor(std::string_view texto, const char* const& lido, std::size_t profundidade_maxima)
+        : texto_(texto), lido_(lido), maxima_(profundidade_maxima), local_(texto) {}
+
+    ValorJson raiz;
+    std::string erro;
+
+    bool null() { return novo(ValorJson::Tipo::nulo) != nullptr; }
+    bool boolean(bool b) {
+        novo(ValorJson::Tipo::booleano)->booleano = b;
+        return true;
+    }
+    // Only a leading minus sign makes the parser report a signed integer ("-0" included).
+    bool number_integer(std::int64_t n) {
+        auto* v = numero(ValorJson::Numero::com_sinal);
+        v->com_sinal = n;
+        v->real = static_cast<double>(n);
+        return true;
+    }
+    bool number_unsigned(std::uint64_t n) {
+        auto* v = numero(ValorJson::Numero::sem_sinal);
+        v->sem_sinal = n;
+        v->real = static_cast<double>(n);
+        return true;
+    }
+    bool number_float(double d, const std::string& texto) {
+        auto* v = novo(ValorJson::Tipo::numero);
+        v->numero = ValorJson::Numero::fracao;
+        v->real = d;
+        v->texto = texto;
+        return true;
+    }
+    bool string(std::string& s) {
+        novo(ValorJson::Tipo::texto)->texto = std::move(s);
+        return true;
+    }
+    bool binary(nlohmann::json::binary_t&) { return false; }
+    bool start_object(std::size_t) { return abrir(ValorJson::Tipo::objeto); }
+    bool start_array(std::size_t) { return abrir(ValorJson::Tipo::lista); }
+    bool end_object() { return fechar(); }
+    bool end_array() { return fechar(); }
+    bool key(std::string& nome) {
+        pilha_.back()->membros.emplace_back(std::move(nome), ValorJson{});
+        fim_anterior_ = lidos();
+        return true;
+    }
+    // Faults are placed at the start of the token being read when they occurred.
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+        erro = com_posicao(descricao(e.what()), local_.em(proximo_token()));
+        return false;
+    }
+
+  private:
+    std::size_t lidos() const { return static_cast<std::size_t>(lido_ - texto_.data()); }
+
+    // Only white space, commas and colons stand between one reported token and the next value.
+    std::size_t proximo_token() const {
+        std::size_t i = fim_anterior_;
+        while (i < texto_.size() &&
+               (espaco_json(texto_[i]) || texto_[i] == ',' || texto_[i] == ':'))
+            ++i;
+        return i;
+    }
+
+    ValorJson* novo(ValorJson::Tipo tipo) {
+        inicio_ = proximo_token();
+        ValorJson* v;
+        if (pilha_.empty()) {
+            v = &raiz;
+        } else if (pilha_.back()->tipo == ValorJson::Tipo::lista) {
+            v = &pilha_.back()->itens.emplace_back();
+        } else {
+            v = &pilha_.back()->membros.back().second;
+        }
+        v->tipo = tipo;
+        std::tie(v->linha, v->coluna) = local_.em(inicio_);
+        fim_anterior_ = lidos();
+        return v;
+    }
+
+    // The parser has read one character past a number; the number's text is taken from the
+    // source directly.
+    ValorJson* numero(ValorJson::Numero forma) {
+        auto* v = novo(ValorJson::Tipo::numero);
+        v->numero = forma;
+        std::size_t fim = inicio_;
+        while (fim < texto_.size() && !espaco_json(texto_[fim]) && texto_[fim] != ',' &&
+               texto_[fim] != ']' && texto_[fim] != '}')
+            ++fim;
+        v->texto = std::string(texto_.substr(inicio_, fim - inicio_));
+        return v;
+    }
+
+    bool abrir(ValorJson::Tipo tipo) {
+        auto* v = novo(tipo);
+        if (pilha_.size() + 1 > maxima_) {
+            erro = com_posicao("nesting deeper than " + std::to_string(maxima_) + " levels",
+                               {v->linha, v->coluna});
+            return false;
+        }
+        pilha_.push_back(v);
+        return true;
+    }
+
+    bool fechar() {
+        pilha_.pop_back();
+        fim_anterior_ = lidos();
+        return true;
+    }
+
+    // The reader's own description without its identifier and its position ("[json.exception.
+    // parse_error.101] parse error at line 1, column 2: what" becomes "what").
+    static std::string descricao(std::string_view texto) {
+        if (texto.starts_with("[json.exception.")) {
+            const auto fim = texto.find("] ");
+            if (fim != std::string_view::npos) texto.remove_prefix(fim + 2);
+        }
+        if (texto.starts_with("parse error")) {
+            const auto dois_pontos = texto.find(": ");
+            if (dois_pontos != std::string_view::npos) texto.remove_prefix(dois_pontos + 2);
+        }
+        return std::string(texto);
+    }
+
+    std::string_view texto_;
+    const char* const& lido_;
+    std::size_t maxima_;
+    Localizador local_;
+    std::vector<ValorJson*> pilha_;
+    std::size_t fim_anterior_ = 0;
+    std::size_t inicio_ = 0;
+};
+
+}  // namespace
+
+Resultado<ValorJson> ler_json_estrito(std::string_view texto, std::size_t profundidade_maxima) {
+    // The parser would skip a byte-order mark silently.
+    if (texto.starts_with("\xEF\xBB\xBF")) return falha("byte-order mark at line 1, column 1");
+    const char* lido = texto.data();
+    Leitor leitor(texto, lido, profundidade_maxima);
+    try {
+        const bool ok =
+            nlohmann::json::sax_parse(IteradorContado(texto.data(), &lido),
+                                      IteradorContado(texto.data() + texto.size(), &lido), &leitor,
+                                      nlohmann::json::input_format_t::json, true, false);
+        if (!ok) return falha(std::move(leitor.erro));
+    } catch (const nlohmann::json::exception& e) {
+        return falha(e.what());
+    }
+    return std::move(leitor.raiz);
+}
+
+}  // namespace nuvra

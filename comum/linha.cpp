@@ -1,0 +1,30 @@
+#include "comum/linha.h"
+
+#include "comum/texto.h"
+
+namespace nuvra {
+
+std::string escrever_linha(const nlohmann::json& valor) {
+    return valor.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+Resultado<nlohmann::json> interpretar_resposta(std::string_view bytes) {
+    if (!utf8_valido(bytes)) return falha(std::string(texto_utf8_invalido));
+    // The reader would skip a byte-order mark silently; a reply never starts with one.
+    if (bytes.starts_with("\xEF\xBB\xBF")) return falha(std::string(texto_resposta_invalida));
+    const auto resposta = nlohmann::json::parse(bytes, nullptr, false);
+    if (resposta.is_discarded()) return falha(std::string(texto_resposta_invalida));
+
+    if (resposta.is_object()) {
+        const auto ok = resposta.find("ok");
+        if (ok != resposta.end() && ok->is_boolean() && ok->get<bool>()) {
+            const auto resultado = resposta.find("resultado");
+            return resultado == resposta.end() ? nlohmann::json() : *resultado;
+        }
+        const auto erro = resposta.find("erro");
+        if (erro != resposta.end() && erro->is_string()) return falha(erro->get<std::string>());
+    }
+    return falha(std::string(texto_erro_no_servico));
+}
+
+}  // namespace nuvra
