@@ -42,7 +42,8 @@ Processo& Processo::operator=(Processo&& o) noexcept {
 std::string Processo::ler_linha() {
     std::string linha;
     char c;
-    while (saida_ >= 0 && ::read(saida_, &c, 1) == 1 && c != '\n') linha += c;
+    while (saida_ >= 0 && ::read(saida_, &c, 1) == 1 && c != '\n')
+        linha += c;
     return linha;
 }
 
@@ -74,13 +75,15 @@ std::vector<std::string> ambiente_com(const Ambiente& extra) {
         }
         if (!trocada) env.emplace_back(entrada);
     }
-    for (const auto& [nome, valor] : extra) env.push_back(nome + "=" + valor);
+    for (const auto& [nome, valor] : extra)
+        env.push_back(nome + "=" + valor);
     return env;
 }
 
 std::vector<char*> ponteiros(std::vector<std::string>& textos) {
     std::vector<char*> p;
-    for (auto& t : textos) p.push_back(t.data());
+    for (auto& t : textos)
+        p.push_back(t.data());
     p.push_back(nullptr);
     return p;
 }
@@ -120,7 +123,8 @@ Saida rodar(const std::vector<std::string>& argv, const Ambiente& ambiente) {
     Saida s;
     char area[4096];
     ssize_t n;
-    while ((n = ::read(leitura, area, sizeof area)) > 0) s.texto.append(area, n);
+    while ((n = ::read(leitura, area, sizeof area)) > 0)
+        s.texto.append(area, n);
     ::close(leitura);
     int estado = 0;
     ::waitpid(pid, &estado, 0);
@@ -185,7 +189,12 @@ void ServicoNaCaixa::iniciar(bool como_servico) {
 }
 
 std::optional<std::string> ServicoNaCaixa::pedir(const std::string& linha) const {
+    // Between two connections the service listens anew, as its clients expect: retry.
     auto conexao = plataforma::conectar_local(socket());
+    for (int i = 0; i < 100 && !conexao; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        conexao = plataforma::conectar_local(socket());
+    }
     if (!conexao || !conexao->escrever(linha + "\n")) return std::nullopt;
     std::string resposta;
     char area[8192];
@@ -202,8 +211,11 @@ Assinado assinar(const fs::path& programa, const std::vector<std::string>& opcoe
                  std::optional<fs::path> chave) {
     const fs::path assinatura = programa.string() + ".minisig";
     std::vector<std::string> argv = {
-        "minisign", "-S", "-s", chave ? chave->string() : std::string(NUVRA_CHAVES_DEV) + "/atualizador.key",
-        "-m", programa.string(), "-x", assinatura.string(), "-t", "nuvra-dorvi teste"};
+        "minisign", "-S",
+        "-s",       chave ? chave->string() : std::string(NUVRA_CHAVES_DEV) + "/atualizador.key",
+        "-m",       programa.string(),
+        "-x",       assinatura.string(),
+        "-t",       "nuvra-dorvi teste"};
     argv.insert(argv.end(), opcoes.begin(), opcoes.end());
     auto s = rodar(argv);
     if (s.codigo != 0) throw std::runtime_error("minisign -S: " + s.texto);
@@ -224,15 +236,16 @@ std::string mudar_comentario_confiavel(const std::string& assinatura) {
                       assinatura.data(), assinatura.size(), nullptr, &n, nullptr,
                       sodium_base64_VARIANT_ORIGINAL);
     texto.resize(n);
-    auto pos = texto.find("trusted comment: ");
+    // Line 3; the untrusted comment on line 1 ends in the same words.
+    auto pos = texto.find("\ntrusted comment: ");
     if (pos == std::string::npos) throw std::runtime_error("sem comentário confiável");
-    texto[pos + 17] ^= 1;
+    texto[pos + 18] ^= 1;
     return base64(texto);
 }
 
 UsuarioDeTeste::UsuarioDeTeste() : nome_("nuvrat" + std::to_string(::getpid())) {
-    auto s = rodar({"useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin",
-                    nome_});
+    auto s =
+        rodar({"useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", nome_});
     if (s.codigo != 0) throw std::runtime_error("useradd: " + s.texto);
     passwd* p = ::getpwnam(nome_.c_str());
     if (!p) throw std::runtime_error("getpwnam");
@@ -282,8 +295,8 @@ ServidorNaCaixa::ServidorNaCaixa(const Caixa& caixa) : dados_(caixa / "servidor"
 }
 
 std::string ServidorNaCaixa::contagem() const {
-    auto s = rodar({"curl", "-sS", "--cacert", certificado_.string(),
-                    endereco() + "/_teste/atualizacao"});
+    auto s = rodar(
+        {"curl", "-sS", "--cacert", certificado_.string(), endereco() + "/_teste/atualizacao"});
     return s.texto;
 }
 

@@ -62,8 +62,8 @@ TEST_F(Entrega, AssinaturasRecusadasNaoPreparamNada) {
     const Caso casos[] = {
         {"legada", programa("legada"), assinar(programa("legada"), {"-l"}).assinatura,
          sem_assinatura},
-        {"outra chave", programa("outra"), assinar(programa("outra"), {}, gerar_chave(caixa.raiz())).assinatura,
-         sem_assinatura},
+        {"outra chave", programa("outra"),
+         assinar(programa("outra"), {}, gerar_chave(caixa.raiz())).assinatura, sem_assinatura},
         {"comentário confiável mudado", boa.programa, mudar_comentario_confiavel(boa.assinatura),
          sem_assinatura},
         {"não é base64", boa.programa, "%%%", "Assinatura em formato inválido."},
@@ -107,15 +107,14 @@ TEST_P(ReaberturaNaPartida, RegistroInvalidoEApagadoSemReabrir) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tabela, ReaberturaNaPartida,
-    testing::Values(
-        CasoReabertura{"Fracao", R"({"sessao":1.0})", true, ""},
-        CasoReabertura{"Negativo", R"({"sessao":-1})", true, ""},
-        CasoReabertura{"Texto", R"({"sessao":"1"})", true, ""},
-        CasoReabertura{"Quebrado", R"({"sessao":)", true, ""},
-        CasoReabertura{"NaoUtf8", "{\"sessao\":\"\xff\"}", false, ""},
-        // A uid nobody is signed in as: the record is used up and only the log tells.
-        CasoReabertura{"SemUsuario", R"({"sessao":4000000000})", true,
-                       "sem usuário na sessão para reabrir o Dorvi"}),
+    testing::Values(CasoReabertura{"Fracao", R"({"sessao":1.0})", true, ""},
+                    CasoReabertura{"Negativo", R"({"sessao":-1})", true, ""},
+                    CasoReabertura{"Texto", R"({"sessao":"1"})", true, ""},
+                    CasoReabertura{"Quebrado", R"({"sessao":)", true, ""},
+                    CasoReabertura{"NaoUtf8", "{\"sessao\":\"\xff\"}", false, ""},
+                    // A uid nobody is signed in as: the record is used up and only the log tells.
+                    CasoReabertura{"SemUsuario", R"({"sessao":4000000000})", true,
+                                   "sem usuário na sessão para reabrir o Dorvi"}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 class ComoRoot : public Entrega {
@@ -143,7 +142,8 @@ TEST_F(ComoRoot, RegistroDeixadoReabreOAplicativoComoOUsuarioNaPartida) {
 // app as that user.
 TEST_F(ComoRoot, AtualizacaoDePontaAPonta) {
     ServidorNaCaixa servidor(caixa);
-    auto publicado = rodar({NUVRA_PUBLICAR, programa("setup").string(), "v0.3.0", servidor.dados().string()});
+    auto publicado =
+        rodar({NUVRA_PUBLICAR, programa("setup").string(), "v0.3.0", servidor.dados().string()});
     ASSERT_EQ(publicado.codigo, 0) << publicado.texto;
     servico.iniciar();
 
@@ -162,7 +162,7 @@ TEST_F(ComoRoot, AtualizacaoDePontaAPonta) {
 
     // The app's copy: its own, private, named for the version without the "v".
     const auto copia = temporaria / "nuvra-dorvi-0.3.0-setup";
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(copia.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, usuario->uid());
     EXPECT_EQ(st.st_mode & 0777, 0600u);

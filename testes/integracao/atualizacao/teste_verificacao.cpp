@@ -29,13 +29,30 @@ class AplicativoFalso : public dorvi::Aplicativo {
     dorvi::Estado estado_;
 };
 
+// Sets a variable for one test and puts the old value back.
+class Variavel {
+  public:
+    Variavel(const char* nome, const std::string& valor) : nome_(nome) {
+        if (const char* v = std::getenv(nome)) antes_ = v;
+        ::setenv(nome, valor.c_str(), 1);
+    }
+    ~Variavel() {
+        if (antes_) {
+            ::setenv(nome_, antes_->c_str(), 1);
+        } else {
+            ::unsetenv(nome_);
+        }
+    }
+
+  private:
+    const char* nome_;
+    std::optional<std::string> antes_;
+};
+
 class Verificacao : public testing::Test {
   protected:
     void SetUp() override {
         fs::create_directories(caixa / "tmp");
-        ::setenv("TMPDIR", (caixa / "tmp").c_str(), 1);
-        ::setenv("NUVRA_DORVI_SERVIDOR", servidor.endereco().c_str(), 1);
-        ::setenv("NUVRA_DORVI_PIPE", (caixa / "sem-servico.sock").c_str(), 1);
         dorvi::usar_autoridades(servidor.certificado());
         gravar_arquivo(caixa / "setup", "#!/bin/sh\nexit 0\n");
     }
@@ -56,13 +73,17 @@ class Verificacao : public testing::Test {
     Caixa caixa;
     ServidorNaCaixa servidor{caixa};
     AplicativoFalso app;
+    Variavel temporaria{"TMPDIR", (caixa / "tmp").string()};
+    Variavel endereco{"NUVRA_DORVI_SERVIDOR", servidor.endereco()};
+    Variavel pipe{"NUVRA_DORVI_PIPE", (caixa / "sem-servico.sock").string()};
 };
 
 TEST_F(Verificacao, EnderecoHttpFalhaComOTextoDoProtocoloSeguro) {
-    ::setenv("NUVRA_DORVI_SERVIDOR", "http://127.0.0.1:9", 1);
+    Variavel http{"NUVRA_DORVI_SERVIDOR", "http://127.0.0.1:9"};
     auto r = dorvi::autoatualizar(app);
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error(), "The configured updater endpoint must use a secure protocol like `https`.");
+    EXPECT_EQ(r.error(),
+              "The configured updater endpoint must use a secure protocol like `https`.");
 }
 
 TEST_F(Verificacao, InstalacaoEmCursoAdiaSemBaixarNemFalhar) {
@@ -117,24 +138,24 @@ TEST_P(Downloads, NadaChegaAoDiscoSemAssinaturaValida) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tabela, Downloads,
-    testing::Values(
-        CasoDownload{"SemManifestoE204", [](Downloads&) {}, "", 0},
-        CasoDownload{"MesmaVersao", [](Downloads& d) { d.publicar("0.2.1"); }, "", 0},
-        CasoDownload{"OutraChave",
-                     [](Downloads& d) { d.publicar("0.3.0", gerar_chave(d.caixa_().raiz())); },
-                     "The signature was created with a different key than the one provided", 1},
-        CasoDownload{"ArquivoAlterado",
-                     [](Downloads& d) {
-                         d.publicar("0.3.0");
-                         gravar_arquivo(d.servido("0.3.0"), "#!/bin/sh\nexit 1\n");
-                     },
-                     "The signature verification failed", 1},
-        CasoDownload{"ArquivoAusente",
-                     [](Downloads& d) {
-                         d.publicar("0.3.0");
-                         fs::remove(d.servido("0.3.0"));
-                     },
-                     "`Download request failed with status: 404 Not Found`", 1}),
+    testing::Values(CasoDownload{"SemManifestoE204", [](Downloads&) {}, "", 0},
+                    CasoDownload{"MesmaVersao", [](Downloads& d) { d.publicar("0.2.1"); }, "", 0},
+                    CasoDownload{
+                        "OutraChave",
+                        [](Downloads& d) { d.publicar("0.3.0", gerar_chave(d.caixa_().raiz())); },
+                        "The signature was created with a different key than the one provided", 1},
+                    CasoDownload{"ArquivoAlterado",
+                                 [](Downloads& d) {
+                                     d.publicar("0.3.0");
+                                     gravar_arquivo(d.servido("0.3.0"), "#!/bin/sh\nexit 1\n");
+                                 },
+                                 "The signature verification failed", 1},
+                    CasoDownload{"ArquivoAusente",
+                                 [](Downloads& d) {
+                                     d.publicar("0.3.0");
+                                     fs::remove(d.servido("0.3.0"));
+                                 },
+                                 "`Download request failed with status: 404 Not Found`", 1}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 }  // namespace
