@@ -84,7 +84,7 @@ class Leitor {
     bool number_integer(std::int64_t n) {
         auto* v = numero(ValorJson::Numero::com_sinal);
         v->com_sinal = n;
-        v->real = static_cast<double>(n);
+        v->real = n == 0 ? -0.0 : static_cast<double>(n);
         return true;
     }
     bool number_unsigned(std::uint64_t n) {

@@ -1,6 +1,10 @@
 // Replays every seed file given (or every file in a given folder), then mutates the seeds with a
 // fixed random seed for -n rounds, calling the target each time. A crash or sanitizer report
-// fails the run; the input that caused it is written to ./falha-fuzz first.
+// fails the run; the input that caused it is written to ./falha-fuzz by the signal handler.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,13 +20,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
 namespace {
 
 std::vector<std::string> sementes;
+const std::string* atual = nullptr;
+
+// Only async-signal-safe calls: keep the input that crashed, then die by the same signal.
+void ao_falhar(int sinal) {
+    if (atual != nullptr) {
+        const int fd = ::open("falha-fuzz", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            [[maybe_unused]] auto n = ::write(fd, atual->data(), atual->size());
+            ::close(fd);
+        }
+    }
+    std::signal(sinal, SIG_DFL);
+    std::raise(sinal);
+}
 
 void rodar(const std::string& entrada) {
-    {
-        std::ofstream f("falha-fuzz", std::ios::binary | std::ios::trunc);
-        f.write(entrada.data(), static_cast<std::streamsize>(entrada.size()));
-    }
+    atual = &entrada;
     LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(entrada.data()), entrada.size());
+    atual = nullptr;
 }
 
 void ler_semente(const std::filesystem::path& p) {
@@ -60,6 +76,8 @@ std::string mutar(std::mt19937_64& rng, std::string s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int sinal : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL})
+        std::signal(sinal, ao_falhar);
     long rodadas = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -78,7 +96,6 @@ int main(int argc, char** argv) {
     std::mt19937_64 rng(20261216);
     for (long r = 0; r < rodadas; ++r)
         rodar(mutar(rng, sementes[rng() % sementes.size()]));
-    std::filesystem::remove("falha-fuzz");
     std::printf("%zu sementes, %ld mutações: ok\n", sementes.size(), rodadas);
     return 0;
 }

@@ -67,3 +67,21 @@ test('no accessibility violations in any view, light or dark', async () => {
     await page.close();
   }
 });
+
+test('buttons and the progress fill change without transitions when less motion is asked for', async () => {
+  const casos = [
+    // [reduced motion, transition of .btn, transition of the fill]
+    ['no-preference', '0.15s', '0.2s'],
+    ['reduce', '0s', '0s'],
+  ];
+  const { page } = await programas('light');
+  for (const [movimento, botao, barra] of casos) {
+    await page.emulateMedia({ reducedMotion: movimento });
+    const duracoes = await page.evaluate(() => [
+      getComputedStyle(document.querySelector('.btn')).transitionDuration,
+      getComputedStyle(document.querySelector('.barra i')).transitionDuration,
+    ]);
+    assert.deepEqual(duracoes, [botao, barra], movimento);
+  }
+  await page.close();
+});

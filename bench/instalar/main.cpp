@@ -1,0 +1,179 @@
+// Times the app's install road (download from the stand-in on loopback, digest, hand-off to the
+// real service, unpacking) against `curl -o` + `openssl dgst -sha256` + `unzip -q` on the same
+// package in the same run, and reports the app's peak memory during the road.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "comum/sha256.h"
+#include "dorvi/src/catalogo_servidor.h"
+#include "dorvi/src/estado.h"
+#include "dorvi/src/instalacao.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace nuvra;
+using namespace nuvra::dorvi;
+
+namespace {
+
+class AppSilencioso : public Aplicativo {
+  public:
+    Resultado<void> emitir(std::string_view, std::string) override { return {}; }
+    void mostrar_janela() override {}
+    void encerrar(int) override {}
+    Resultado<void> abrir_url(const std::string&) override { return {}; }
+    void no_principal(std::function<void()> t) override { t(); }
+    Estado& estado() override { return estado_; }
+
+  private:
+    Estado estado_;
+};
+
+pid_t iniciar(std::vector<std::string> args, int saida) {
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t acoes;
+    posix_spawn_file_actions_init(&acoes);
+    if (saida >= 0) posix_spawn_file_actions_adddup2(&acoes, saida, STDOUT_FILENO);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &acoes, nullptr, argv.data(), environ) != 0) {
+        std::cerr << "não iniciou: " << args[0] << "\n";
+        std::exit(1);
+    }
+    posix_spawn_file_actions_destroy(&acoes);
+    return pid;
+}
+
+void rodar(const std::string& comando) {
+    if (std::system(comando.c_str()) != 0) {
+        std::cerr << "falhou: " << comando << "\n";
+        std::exit(1);
+    }
+}
+
+double segundos_desde(std::chrono::steady_clock::time_point inicio) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+}
+
+long pico_kib() {
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    return uso.ru_maxrss;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::size_t mib = argc > 1 ? std::stoul(argv[1]) : 1024;
+    const fs::path raiz =
+        fs::temp_directory_path() / ("bench-instalar-" + std::to_string(getpid()));
+    const fs::path site = raiz / "site", pacote = site / "pacotes" / "grande.zip";
+    fs::create_directories(site / "pacotes");
+    fs::create_directories(raiz / "tmp");
+
+    std::cout << "preparando um pacote de " << mib << " MiB...\n";
+    rodar("head -c " + std::to_string(mib) + "M /dev/urandom > '" + (raiz / "dados.bin").string() +
+          "' && cd '" + raiz.string() + "' && zip -q -0 '" + pacote.string() +
+          "' dados.bin && rm dados.bin");
+    std::string sha;
+    {
+        std::ifstream f(pacote, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(f),
+                                std::istreambuf_iterator<char>()};
+        sha = sha256_hex(bytes);
+    }
+    const auto tamanho = fs::file_size(pacote);
+
+    // The stand-in, on a free port it prints.
+    int canal[2];
+    if (pipe(canal) != 0) return 1;
+    const pid_t servidor = iniciar({SERVIDOR_DEV, "--dados", site.string()}, canal[1]);
+    close(canal[1]);
+    std::string porta;
+    for (char c; read(canal[0], &c, 1) == 1 && c != '\n';)
+        porta += c;
+    const std::string endereco = "http://127.0.0.1:" + porta;
+    const std::string manifesto = nlohmann::json{
+        {"apps",
+         {{{"id", "grande"},
+           {"nome", "Grande"},
+           {"versao", "1.0"},
+           {"url", endereco + "/pacotes/grande.zip"},
+           {"sha256", sha},
+           {"tamanho", tamanho},
+           {"exe", "dados.bin"}}}}}.dump();
+    std::ofstream(site / "catalogo.json") << manifesto;
+
+    // The real service in console mode, inside the sandbox.
+    const fs::path socket = raiz / "servico.sock";
+    setenv("NUVRA_DORVI_PIPE", socket.c_str(), 1);
+    setenv("NUVRA_SERVICO_RAIZ", (raiz / "programas").c_str(), 1);
+    setenv("ProgramData", (raiz / "dados-servico").c_str(), 1);
+    setenv("NUVRA_DORVI_SERVIDOR", endereco.c_str(), 1);
+    setenv("TMPDIR", (raiz / "tmp").c_str(), 1);
+    unsetenv("NOTIFY_SOCKET");
+    const pid_t servico = iniciar({SERVICO, "--console"}, -1);
+    for (int i = 0; i < 200 && !fs::exists(socket); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+
+    AppSilencioso app;
+    auto catalogo = buscar_catalogo();
+    if (!catalogo) {
+        std::cerr << "catálogo: " << catalogo.error() << "\n";
+        return 1;
+    }
+    const auto apps = guardar_catalogo(app.estado(), std::move(*catalogo));
+
+    const long pico_antes = pico_kib();
+    auto inicio = std::chrono::steady_clock::now();
+    auto instalado = baixar_e_instalar(app, apps.at(0));
+    const double t_app = segundos_desde(inicio);
+    const long pico_depois = pico_kib();
+    if (!instalado) {
+        std::cerr << "instalar: " << instalado.error() << "\n";
+        return 1;
+    }
+
+    const fs::path copia = raiz / "ref.zip", pasta_ref = raiz / "ref";
+    inicio = std::chrono::steady_clock::now();
+    rodar("curl -s -o '" + copia.string() + "' " + endereco +
+          "/pacotes/grande.zip && openssl dgst -sha256 '" + copia.string() +
+          "' >/dev/null && unzip -q '" + copia.string() + "' -d '" + pasta_ref.string() + "'");
+    const double t_ref = segundos_desde(inicio);
+
+    kill(servidor, SIGTERM);
+    kill(servico, SIGTERM);
+    waitpid(servidor, nullptr, 0);
+    waitpid(servico, nullptr, 0);
+    fs::remove_all(raiz);
+
+    std::printf("pacote: %.1f MiB\n", static_cast<double>(tamanho) / (1 << 20));
+    std::printf("app (baixar, conferir, serviço, desempacotar): %.2f s\n", t_app);
+    std::printf("referência (curl -o + openssl dgst + unzip -q): %.2f s\n", t_ref);
+    std::printf("razão app/referência: %.2f\n", t_app / t_ref);
+    std::printf("pico de memória do app: %.1f MiB (antes do download: %.1f MiB)\n",
+                static_cast<double>(pico_depois) / 1024, static_cast<double>(pico_antes) / 1024);
+    return 0;
+}

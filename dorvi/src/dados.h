@@ -1,0 +1,19 @@
+// The data folder, the log and the clock.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+namespace nuvra::dorvi {
+
+// $XDG_DATA_HOME (else $HOME/.local/share) joined with "Nuvra"; the temporary folder joined
+// with "Nuvra" when neither can be had. Never creates it.
+std::filesystem::path pasta_dados();
+// Appends "<seconds> <texto>\n" to dorvi.log in the data folder, first moving a log above
+// 262,144 bytes to dorvi.log.1. Every failure is swallowed.
+void escrever_log(std::string_view texto);
+// Whole seconds since 1970; 0 for a clock set before then.
+std::uint64_t agora_unix();
+
+}  // namespace nuvra::dorvi

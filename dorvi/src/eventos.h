@@ -1,0 +1,31 @@
+// The events the core sends to the page.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "comum/resultado.h"
+#include "dorvi/src/aplicativo.h"
+
+namespace nuvra::dorvi {
+
+inline constexpr std::string_view fase_baixando = "baixando";
+inline constexpr std::string_view fase_instalando = "instalando";
+
+struct Progresso {
+    std::string id;
+    std::uint64_t baixado = 0;
+    std::uint64_t total = 0;
+    std::string_view fase = fase_baixando;
+};
+
+// {"id","baixado","total","fase"}, in this order.
+std::string payload_progresso(const Progresso& progresso);
+Resultado<void> emitir_progresso(Aplicativo& app, Progresso progresso);
+// The id alone, as a JSON string.
+Resultado<void> emitir_atualizado(Aplicativo& app, std::string_view id);
+// {"id", "tipo": "abrir"}.
+Resultado<void> emitir_pedido_abrir(Aplicativo& app, std::string_view id);
+
+}  // namespace nuvra::dorvi

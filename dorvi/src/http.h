@@ -1,0 +1,61 @@
+// The app's HTTP client: one blocking exchange per call, over libcurl.
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace nuvra::dorvi {
+
+struct PedidoHttp {
+    std::string metodo = "GET";  // "GET" or "POST"
+    std::string url;
+    std::vector<std::string> cabecalhos;  // "Nome: valor", sent as given
+    std::string corpo;                    // sent with POST
+    std::chrono::milliseconds limite{0};  // the whole exchange; 0 = no limit
+};
+
+struct RespostaHttp {
+    long status = 0;
+    std::string motivo;  // reason phrase ("Not Found"); empty under HTTP/2
+    // Of the final answer (after redirects), in arrival order; names in lower case, values
+    // without surrounding blanks.
+    std::vector<std::pair<std::string, std::string>> cabecalhos;
+    std::string corpo;  // left empty when the body goes to a callback
+
+    // The first header of that name (lower case), or nullptr.
+    const std::string* cabecalho(std::string_view nome) const;
+};
+
+struct FalhaHttp {
+    bool com_resposta = false;    // the status line and headers had arrived: the body failed
+    bool tempo_esgotado = false;  // the time limit ran out
+    std::string texto;            // the client's own description
+};
+
+template <class T>
+using ResultadoHttp = std::expected<T, FalhaHttp>;
+
+// Called once, when the answer's head is known (before the first piece of body, or at the end
+// of a body-less answer); `corpo` is still empty. Returning false stops the exchange there.
+using AoCabecalho = std::function<bool(const RespostaHttp&)>;
+// Called with each piece of body as it arrives, at most 65,536 bytes. Returning false stops.
+using AoCorpo = std::function<bool(std::string_view)>;
+
+// The whole body collected in RespostaHttp::corpo.
+ResultadoHttp<RespostaHttp> enviar_http(const PedidoHttp& pedido);
+// The body handed to `ao_corpo` piece by piece. A stop asked by a callback is a success: the
+// answer as far as it went.
+ResultadoHttp<RespostaHttp> enviar_http(const PedidoHttp& pedido, const AoCabecalho& ao_cabecalho,
+                                        const AoCorpo& ao_corpo);
+
+// The certificate authorities trusted from now on instead of the system's (tests with their own
+// CA); an empty path returns to the system's store.
+void usar_autoridades(std::filesystem::path arquivo_ca);
+
+}  // namespace nuvra::dorvi

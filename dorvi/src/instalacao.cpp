@@ -1,0 +1,126 @@
+#include "dorvi/src/instalacao.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "comum/sha256.h"
+#include "dorvi/src/estado.h"
+#include "dorvi/src/eventos.h"
+#include "dorvi/src/http.h"
+#include "dorvi/src/pedido.h"
+#include "plataforma/arquivo_privado.h"
+#include "plataforma/memoria.h"
+
+namespace nuvra::dorvi {
+
+std::uint64_t total_esperado(const std::string* content_length, std::uint64_t tamanho) {
+    if (content_length == nullptr) return tamanho;
+    std::string_view texto = *content_length;
+    if (texto.starts_with('+')) texto.remove_prefix(1);
+    if (texto.empty()) return tamanho;
+    std::uint64_t valor = 0;
+    for (char c : texto) {
+        if (c < '0' || c > '9') return tamanho;
+        const auto digito = static_cast<std::uint64_t>(c - '0');
+        if (valor > (std::numeric_limits<std::uint64_t>::max() - digito) / 10) return tamanho;
+        valor = valor * 10 + digito;
+    }
+    return valor;
+}
+
+bool emitir_apos_leitura(std::uint64_t baixado, std::uint64_t total, std::uint64_t ultimo) {
+    return baixado == total || baixado - ultimo > passo_progresso;
+}
+
+std::string nome_temporario(const AppCatalogo& entrada) {
+    return "nuvra-" + entrada.id + "-" + entrada.versao + ".zip";
+}
+
+namespace {
+
+std::filesystem::path pasta_temporaria() {
+    std::error_code ec;
+    auto pasta = std::filesystem::temp_directory_path(ec);
+    return ec ? std::filesystem::path("/tmp") : pasta;
+}
+
+enum class Download { completo, sem_resposta, interrompido };
+
+// Steps 1 to 4: the body into `pacote`, with the "baixando" events.
+Download baixar(Aplicativo& app, const AppCatalogo& entrada, plataforma::MemoriaCrescente& pacote) {
+    std::uint64_t total = 0;
+    std::uint64_t ultimo = 0;
+    bool cortado = false;
+    const PedidoHttp pedido{.url = entrada.url, .limite = std::chrono::seconds(1800)};
+    auto resposta = enviar_http(
+        pedido,
+        [&](const RespostaHttp& r) {
+            if (r.status >= 400) return false;
+            total = total_esperado(r.cabecalho("content-length"), entrada.tamanho);
+            if (!pacote.reservar(std::min(total, primeira_reserva))) {
+                cortado = true;
+                return false;
+            }
+            return true;
+        },
+        [&](std::string_view pedaco) {
+            if (pedaco.size() > maior_pacote - pacote.tamanho() || !pacote.acrescentar(pedaco)) {
+                cortado = true;
+                return false;
+            }
+            const std::uint64_t baixado = pacote.tamanho();
+            if (emitir_apos_leitura(baixado, total, ultimo)) {
+                (void)emitir_progresso(app, {entrada.id, baixado, total, fase_baixando});
+                ultimo = baixado;
+            }
+            return true;
+        });
+    if (!resposta) {
+        return resposta.error().com_resposta ? Download::interrompido : Download::sem_resposta;
+    }
+    if (resposta->status >= 400) return Download::sem_resposta;
+    return cortado ? Download::interrompido : Download::completo;
+}
+
+}  // namespace
+
+Resultado<Instalado> baixar_e_instalar(Aplicativo& app, const AppCatalogo& entrada) {
+    plataforma::MemoriaCrescente pacote;
+    switch (baixar(app, entrada, pacote)) {
+        case Download::sem_resposta:
+            return falha(std::string(texto_nao_baixou));
+        case Download::interrompido:
+            return falha(std::string(texto_download_interrompido));
+        case Download::completo:
+            break;
+    }
+    if (!digest_confere(sha256_hex(pacote.dados()), entrada.sha256)) {
+        return falha(std::string(texto_nao_confere));
+    }
+    (void)emitir_progresso(app, {entrada.id, 0, 0, fase_instalando});
+
+    const auto manifesto = app.estado().manifesto();
+    if (!manifesto) return falha(std::string(texto_catalogo_nao_carregado));
+
+    const auto arquivo = pasta_temporaria() / nome_temporario(entrada);
+    if (auto gravado = plataforma::gravar_arquivo_privado(arquivo, pacote.dados()); !gravado) {
+        return falha(std::move(gravado.error()));
+    }
+    const nlohmann::json pedido = {{"op", "instalar"},
+                                   {"manifesto", manifesto->manifesto},
+                                   {"assinatura", manifesto->assinatura},
+                                   {"id", entrada.id},
+                                   {"arquivo", arquivo.string()}};
+    auto resposta = enviar_pedido(pedido);
+    std::error_code ec;
+    std::filesystem::remove(arquivo, ec);
+    if (!resposta) return falha(std::move(resposta.error()));
+    return instalado_de_valor(*resposta);
+}
+
+}  // namespace nuvra::dorvi

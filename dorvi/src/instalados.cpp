@@ -1,0 +1,42 @@
+#include "dorvi/src/instalados.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "comum/regras.h"
+#include "comum/texto.h"
+#include "dorvi/src/dados.h"
+#include "plataforma/programa.h"
+
+namespace nuvra::dorvi {
+
+std::filesystem::path raiz_apps() {
+    if (std::getenv("NUVRA_APPS_LOCAL") != nullptr) return pasta_dados() / "apps";
+    const char* programas = std::getenv("ProgramFiles");
+    return std::filesystem::path(programas != nullptr ? programas : "/opt") / "Nuvra";
+}
+
+std::optional<Instalado> ler_instalado(std::string_view id) {
+    if (!id_valido(id)) return std::nullopt;
+    std::ifstream arquivo(raiz_apps() / id / "atual.json", std::ios::binary);
+    if (!arquivo) return std::nullopt;
+    std::string texto{std::istreambuf_iterator<char>(arquivo), std::istreambuf_iterator<char>()};
+    if (arquivo.bad() || !utf8_valido(texto)) return std::nullopt;
+    auto registro = instalado_de_texto(texto);
+    if (!registro) return std::nullopt;
+    return std::move(*registro);
+}
+
+Resultado<void> abrir_programa(std::string_view id) {
+    if (!id_valido(id)) return falha(std::string(texto_programa_invalido));
+    const auto registro = ler_instalado(id);
+    if (!registro) return falha(std::string(texto_programa_nao_instalado));
+    const auto programa = raiz_apps() / id / registro->versao / registro->exe;
+    const auto pasta = programa.has_parent_path() ? programa.parent_path() : programa;
+    if (!plataforma::iniciar_programa(programa, pasta)) return falha(std::string(texto_nao_abriu));
+    return {};
+}
+
+}  // namespace nuvra::dorvi

@@ -1,0 +1,25 @@
+// The route groups of the server stand-in. Each group lives in its own rotas_<grupo>.cpp and
+// is registered by one line in main.cpp.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include <httplib.h>
+
+namespace nuvra::servidor_dev {
+
+struct Opcoes {
+    // Holds catalogo.json (the manifest to sign; "{servidor}" stands for `endereco`) and
+    // pacotes/ (the files served under /pacotes/).
+    std::filesystem::path dados;
+    // The base address this server answers on, e.g. "http://127.0.0.1:41234".
+    std::string endereco;
+    // The Ed25519 seed that signs catalogues (unpadded base64url).
+    std::filesystem::path chave_catalogo;
+};
+
+// /api/catalogo, /pacotes/<nome>, and their switches under /_teste/.
+void registrar_catalogo(httplib::Server& servidor, Opcoes& opcoes);
+
+}  // namespace nuvra::servidor_dev

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ambiente.h"
+#include "app_falso.h"
+#include "dorvi/src/catalogo_servidor.h"
+#include "dorvi/src/instalados.h"
+
+namespace nuvra::dorvi {
+namespace {
+
+using teste::AppFalso;
+using teste::Chamada;
+using teste::chamar;
+using teste::Variavel;
+
+class Comandos : public ::testing::Test {
+  protected:
+    teste::PastaTemporaria pasta;
+    // Nothing answers here: a command that reached for the service would fail otherwise.
+    Variavel pipe{"NUVRA_DORVI_PIPE", (pasta.caminho() / "ninguem.sock").string()};
+    Variavel servidor{"NUVRA_DORVI_SERVIDOR", "http://127.0.0.1:1///"};
+    Variavel xdg{"XDG_DATA_HOME", pasta.caminho().string()};
+    Variavel local{"NUVRA_APPS_LOCAL", ""};
+    AppFalso app;
+};
+
+TEST_F(Comandos, NomeDesconhecidoNaoETratadoNemRespondido) {
+    for (const char* nome : {"Estado", "estado ", "", "catálogo", "ESTADO", "instalar2"}) {
+        Chamada chamada(app, nome, nlohmann::json::object());
+        EXPECT_FALSE(chamada.tratado()) << nome;
+        EXPECT_FALSE(chamada.respondida()) << nome;
+    }
+}
+
+TEST_F(Comandos, IdAusenteOuNaoTextoRecusadoComChaveEComando) {
+    const nlohmann::json argumentos[] = {
+        nlohmann::json::object(),       {{"id", 5}}, {{"id", nullptr}}, {{"Id", "app"}},
+        nlohmann::json::array({"app"}), nullptr,
+    };
+    for (const char* comando : {"abrir", "voltar", "desinstalar", "instalar"}) {
+        for (const auto& args : argumentos) {
+            auto r = chamar(app, comando, args);
+            ASSERT_FALSE(r) << comando << " " << args.dump();
+            EXPECT_NE(r.error().find(comando), std::string::npos) << r.error();
+            EXPECT_NE(r.error().find("id"), std::string::npos) << r.error();
+        }
+    }
+    EXPECT_FALSE(app.estado().catalogo());
+    EXPECT_TRUE(app.estado().instalando_vazio());
+}
+
+TEST_F(Comandos, EstadoSemContaComVersaoEServidor) {
+    EXPECT_EQ(chamar(app, "estado", {{"ignorado", 1}}),
+              R"({"conta":null,"versao":"0.2.1","servidor":"http://127.0.0.1:1"})");
+}
+
+TEST_F(Comandos, IdForaDaRegraNaoChegaAoServico) {
+    for (const char* comando : {"voltar", "desinstalar"}) {
+        for (const std::string& id :
+             std::vector<std::string>{"", "App", std::string(41, 'a'), "a/b", "a b"}) {
+            EXPECT_EQ(chamar(app, comando, {{"id", id}}),
+                      falha(std::string(texto_programa_invalido)))
+                << comando << " " << id;
+        }
+    }
+}
+
+TEST_F(Comandos, AbrirDaOsTextosDeAbrirPrograma) {
+    EXPECT_EQ(chamar(app, "abrir", {{"id", "App"}}), falha(std::string(texto_programa_invalido)));
+    EXPECT_EQ(chamar(app, "abrir", {{"id", "ausente"}}),
+              falha(std::string(texto_programa_nao_instalado)));
+}
+
+TEST_F(Comandos, InstalarSoComIdExatoDoCatalogo) {
+    EXPECT_EQ(chamar(app, "instalar", {{"id", "app"}}),
+              falha("Programa não encontrado no catálogo."));
+    app.estado().guardar_catalogo({AppCatalogo{.id = "app", .versao = "1.0"}});
+    EXPECT_EQ(chamar(app, "instalar", {{"id", "App"}}),
+              falha("Programa não encontrado no catálogo."));
+    EXPECT_TRUE(app.estado().instalando_vazio());
+}
+
+TEST_F(Comandos, InstalacaoEmCursoRecusaAMesmaId) {
+    app.estado().guardar_catalogo({AppCatalogo{.id = "app", .versao = "1.0"}});
+    ASSERT_TRUE(app.estado().comecar_instalacao("app"));
+    EXPECT_EQ(chamar(app, "instalar", {{"id", "app"}}), falha("Já está instalando."));
+    EXPECT_FALSE(app.estado().instalando_vazio()) << "the running install keeps its entry";
+}
+
+TEST_F(Comandos, CatalogoSemServidorNemListaGuardada) {
+    EXPECT_EQ(chamar(app, "catalogo"), falha(std::string(texto_sem_conexao)));
+    EXPECT_FALSE(app.estado().catalogo());
+}
+
+TEST_F(Comandos, CatalogoSemServidorUsaAListaGuardadaComEstadoLidoDeNovo) {
+    app.estado().guardar_catalogo({AppCatalogo{.id = "app", .nome = "App", .versao = "1.10"}});
+    EXPECT_EQ(nlohmann::json::parse(chamar(app, "catalogo").value())[0]["instalado"], nullptr);
+    teste::gravar(pasta.caminho() / "Nuvra" / "apps" / "app" / "atual.json",
+                  R"({"versao":"1.9","exe":"a.sh","fixada":true})");
+    const auto itens = nlohmann::json::parse(chamar(app, "catalogo").value());
+    ASSERT_EQ(itens.size(), 1u);
+    EXPECT_EQ(itens[0]["instalado"]["versao"], "1.9");
+    EXPECT_EQ(itens[0]["atualizar"], true);
+}
+
+TEST_F(Comandos, EntrarMostraAJanelaTambemNaFalha) {
+    auto r = chamar(app, "entrar");
+    EXPECT_FALSE(r);
+    EXPECT_EQ(app.janelas_mostradas, 1);
+    EXPECT_EQ(chamar(app, "sair"), "null");
+}
+
+TEST(Estado, InstalandoNuncaGuardaAMesmaIdDuasVezes) {
+    Estado estado;
+    EXPECT_TRUE(estado.comecar_instalacao("a"));
+    EXPECT_FALSE(estado.comecar_instalacao("a"));
+    EXPECT_TRUE(estado.comecar_instalacao("b"));
+    estado.terminar_instalacao("a");
+    EXPECT_FALSE(estado.instalando_vazio());
+    EXPECT_TRUE(estado.comecar_instalacao("a"));
+    estado.terminar_instalacao("a");
+    estado.terminar_instalacao("b");
+    EXPECT_TRUE(estado.instalando_vazio());
+}
+
+TEST(Estado, GuardarCatalogoSubstituiListaEManifesto) {
+    Estado estado;
+    auto apps = guardar_catalogo(
+        estado, {{AppCatalogo{.id = "a"}, AppCatalogo{.id = "a", .nome = "segunda"}}, "m1", "s1"});
+    EXPECT_EQ(apps.size(), 2u);
+    EXPECT_EQ(estado.entrada("a")->nome, "") << "the first of two equal ids";
+    guardar_catalogo(estado, {{AppCatalogo{.id = "b"}}, "m2", "s2"});
+    EXPECT_EQ(estado.catalogo()->size(), 1u);
+    EXPECT_FALSE(estado.entrada("a"));
+    EXPECT_EQ(estado.manifesto()->manifesto, "m2");
+    EXPECT_EQ(estado.manifesto()->assinatura, "s2");
+}
+
+}  // namespace
+}  // namespace nuvra::dorvi

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "ambiente.h"
+#include "dorvi/src/dados.h"
+
+namespace nuvra::dorvi {
+namespace {
+
+using teste::Variavel;
+
+TEST(PastaDados, SegueAsVariaveisDoUsuario) {
+    const auto tmp = std::filesystem::temp_directory_path();
+    const struct {
+        std::optional<std::string> xdg, home;
+        std::filesystem::path esperado;
+    } casos[] = {
+        {"/x/dados", "/casa", "/x/dados/Nuvra"},
+        {std::nullopt, "/casa", "/casa/.local/share/Nuvra"},
+        {"", "/casa", "/casa/.local/share/Nuvra"},
+        {"relativo", "/casa", "/casa/.local/share/Nuvra"},
+        {std::nullopt, std::nullopt, tmp / "Nuvra"},
+        {std::nullopt, "", tmp / "Nuvra"},
+    };
+    for (const auto& caso : casos) {
+        Variavel xdg("XDG_DATA_HOME", caso.xdg);
+        Variavel home("HOME", caso.home);
+        EXPECT_EQ(pasta_dados(), caso.esperado)
+            << caso.xdg.value_or("(unset)") << " " << caso.home.value_or("(unset)");
+    }
+}
+
+class Log : public ::testing::Test {
+  protected:
+    teste::PastaTemporaria pasta;
+    Variavel xdg{"XDG_DATA_HOME", pasta.caminho().string()};
+    std::filesystem::path log = pasta.caminho() / "Nuvra" / "dorvi.log";
+    std::filesystem::path antigo = pasta.caminho() / "Nuvra" / "dorvi.log.1";
+};
+
+TEST_F(Log, LinhaComSegundosEspacoTextoSemEscapes) {
+    std::filesystem::create_directories(log.parent_path());
+    const auto antes = agora_unix();
+    escrever_log("atualizar x: falhou\ncom quebra \"aspas\"");
+    escrever_log("segunda");
+    const auto depois = agora_unix();
+
+    const std::string texto = teste::ler(log);
+    const auto espaco = texto.find(' ');
+    ASSERT_NE(espaco, std::string::npos);
+    const auto segundos = std::stoull(texto.substr(0, espaco));
+    EXPECT_GE(segundos, antes);
+    EXPECT_LE(segundos, depois);
+    EXPECT_EQ(std::to_string(segundos), texto.substr(0, espaco)) << "no leading zeros";
+    EXPECT_TRUE(texto.substr(espaco).starts_with(" atualizar x: falhou\ncom quebra \"aspas\"\n"));
+    EXPECT_TRUE(texto.ends_with(" segunda\n"));
+    EXPECT_EQ(texto.find('\r'), std::string::npos);
+}
+
+TEST_F(Log, GiraSoAcimaDe262144Bytes) {
+    const struct {
+        std::size_t tamanho;
+        bool gira;
+    } casos[] = {{262144, false}, {262145, true}};
+    for (const auto& caso : casos) {
+        teste::gravar(antigo, "geração anterior");
+        teste::gravar(log, std::string(caso.tamanho, 'a'));
+        escrever_log("nova");
+        if (caso.gira) {
+            EXPECT_EQ(teste::ler(antigo), std::string(caso.tamanho, 'a'));
+            EXPECT_TRUE(teste::ler(log).ends_with(" nova\n"));
+            EXPECT_LT(std::filesystem::file_size(log), 100u);
+        } else {
+            EXPECT_EQ(teste::ler(antigo), "geração anterior");
+            const auto texto = teste::ler(log);
+            EXPECT_EQ(texto.find_first_not_of('a'), caso.tamanho);
+            EXPECT_TRUE(texto.ends_with(" nova\n"));
+        }
+    }
+}
+
+TEST_F(Log, SemPastaDeDadosNadaAconteceENadaECriado) {
+    escrever_log("perdida");
+    EXPECT_FALSE(std::filesystem::exists(log.parent_path()));
+}
+
+}  // namespace
+}  // namespace nuvra::dorvi
