@@ -34,5 +34,7 @@ Resultado<ResultadoEntrada> esperar_retorno_do_login(Aplicativo& app);
 void sair_no_servidor();
 // The account kept beside the stored access; none while no access is stored.
 std::optional<Conta> ler_conta();
+// The stored access token; none while nobody is signed in.
+std::optional<std::string> ler_acesso();
 
 }  // namespace nuvra::dorvi

@@ -18,6 +18,10 @@ Resultado<ResultadoEntrada> esperar_retorno_do_login(Aplicativo&) {
 
 void sair_no_servidor() {}
 
+std::optional<std::string> ler_acesso() {
+    return std::nullopt;
+}
+
 std::optional<Conta> ler_conta() {
     return std::nullopt;
 }
