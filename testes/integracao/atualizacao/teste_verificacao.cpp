@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "dorvi/src/autoatualizar.h"
+#include "dorvi/src/ciclo.h"
 #include "dorvi/src/estado.h"
 #include "dorvi/src/http.h"
 #include "testes/integracao/atualizacao/ambiente.h"
@@ -106,6 +107,21 @@ TEST_F(Verificacao, InstalacaoEmCursoAdiaSemBaixarNemFalhar) {
 }
 
 class Downloads;
+
+// One real cycle with nobody signed in: the self-update's failure is the only line it leaves.
+TEST_F(Verificacao, CicloSemAcessoSoRodaOAutoatualizar) {
+    Variavel http{"NUVRA_DORVI_SERVIDOR", "http://127.0.0.1:9"};
+    Variavel dados{"XDG_DATA_HOME", (caixa / "xdg").string()};
+    Variavel sem_sessao{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (caixa / "sem-bus").string()};
+    dorvi::rodar_ciclo(app, dorvi::operacoes_do_ciclo(app));
+    auto log = ler_arquivo(caixa / "xdg" / "Nuvra" / "dorvi.log");
+    auto espaco = log.find(' ');
+    ASSERT_NE(espaco, std::string::npos) << log;
+    EXPECT_EQ(log.substr(espaco + 1),
+              "atualizar o Dorvi: The configured updater endpoint must use a secure protocol like "
+              "`https`.\n");
+    EXPECT_FALSE(app.estado().catalogo().has_value());
+}
 
 struct CasoDownload {
     std::string_view nome;
