@@ -113,6 +113,8 @@ TEST_F(Verificacao, CicloSemAcessoSoRodaOAutoatualizar) {
     Variavel http{"NUVRA_DORVI_SERVIDOR", "http://127.0.0.1:9"};
     Variavel dados{"XDG_DATA_HOME", (caixa / "xdg").string()};
     Variavel sem_sessao{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (caixa / "sem-bus").string()};
+    // Start-up makes the data folder; the log only appends.
+    fs::create_directories(caixa / "xdg" / "Nuvra");
     dorvi::rodar_ciclo(app, dorvi::operacoes_do_ciclo(app));
     auto log = ler_arquivo(caixa / "xdg" / "Nuvra" / "dorvi.log");
     auto espaco = log.find(' ');
