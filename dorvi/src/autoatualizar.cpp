@@ -21,7 +21,8 @@ namespace {
 constexpr std::string_view texto_caminho_invalido =
     "O caminho da pasta temporária não é um texto válido.";
 
-const std::string agente = "User-Agent: nuvra-dorvi-atualizador/" + std::string(config::versao_dorvi);
+const std::string agente =
+    "User-Agent: nuvra-dorvi-atualizador/" + std::string(config::versao_dorvi);
 
 Resultado<std::optional<Atualizacao>> verificar() {
     auto endpoint = endpoint_atualizacao(endereco_servidor());
@@ -61,8 +62,8 @@ Resultado<void> autoatualizar(Aplicativo& app) {
 
     auto bytes = baixar(atualizacao.download);
     if (!bytes) return falha(bytes.error());
-    if (auto r = verificar_setup(*bytes, atualizacao.download.assinatura,
-                                 config::chave_atualizador);
+    if (auto r =
+            verificar_setup(*bytes, atualizacao.download.assinatura, config::chave_atualizador);
         !r) {
         return falha(r.error());
     }

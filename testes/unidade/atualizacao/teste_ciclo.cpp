@@ -46,20 +46,17 @@ class Ciclo : public testing::Test {
         return {
             .autoatualizar = [this] { return resultado_autoatualizar; },
             .tem_acesso = [this] { return acesso; },
-            .buscar_catalogo =
-                [this]() -> Resultado<CatalogoVerificado> {
+            .buscar_catalogo = [this]() -> Resultado<CatalogoVerificado> {
                 ++buscas;
                 if (!catalogo) return falha("Sem conexão com a Nuvra.");
                 return CatalogoVerificado{*catalogo, "manifesto", "assinatura"};
             },
-            .ler_instalado =
-                [this](std::string_view id) -> std::optional<Instalado> {
+            .ler_instalado = [this](std::string_view id) -> std::optional<Instalado> {
                 auto i = instalados.find(std::string(id));
                 if (i == instalados.end()) return std::nullopt;
                 return i->second;
             },
-            .baixar_e_instalar =
-                [this](const AppCatalogo& e) -> Resultado<Instalado> {
+            .baixar_e_instalar = [this](const AppCatalogo& e) -> Resultado<Instalado> {
                 baixados.push_back(e.id);
                 if (auto f = falhas.find(e.id); f != falhas.end()) return falha(f->second);
                 return instalado(e.versao);
@@ -93,9 +90,9 @@ TEST_F(Ciclo, SemAcessoSoOAutoatualizarRodaEASuaFalhaVaiAoLog) {
 }
 
 TEST_F(Ciclo, SoProgramasInstaladosNaoFixadosEMaisVelhosSaoAtualizados) {
-    catalogo = std::vector{entrada("fixado", "2.0"), entrada("velho", "1.10"),
-                           entrada("ausente", "2.0"), entrada("igual", "2.0"),
-                           entrada("mais-novo", "1.0")};
+    catalogo =
+        std::vector{entrada("fixado", "2.0"), entrada("velho", "1.10"), entrada("ausente", "2.0"),
+                    entrada("igual", "2.0"), entrada("mais-novo", "1.0")};
     instalados["fixado"] = instalado("1.0", true);
     instalados["velho"] = instalado("1.9");
     instalados["igual"] = instalado("2.0");
@@ -112,14 +109,16 @@ TEST_F(Ciclo, SoProgramasInstaladosNaoFixadosEMaisVelhosSaoAtualizados) {
 
 TEST_F(Ciclo, UmaFalhaNaoImpedeOsProgramasSeguintes) {
     catalogo = std::vector{entrada("a", "2.0"), entrada("b", "2.0"), entrada("c", "2.0")};
-    for (auto id : {"a", "b", "c"}) instalados[id] = instalado("1.0");
+    for (auto id : {"a", "b", "c"})
+        instalados[id] = instalado("1.0");
     falhas["a"] = "Não consegui baixar. Confira a internet.";
     falhas["c"] = "O download foi interrompido.";
     rodar_ciclo(app, operacoes());
     EXPECT_EQ(baixados, (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(app.eventos, std::vector<std::string>{"atualizado \"b\""});
-    EXPECT_EQ(log, (std::vector<std::string>{"atualizar a: Não consegui baixar. Confira a internet.",
-                                             "atualizar c: O download foi interrompido."}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"atualizar a: Não consegui baixar. Confira a internet.",
+                                        "atualizar c: O download foi interrompido."}));
 }
 
 TEST_F(Ciclo, CatalogoQueNaoVemDeixaOAnteriorENadaNoLog) {
