@@ -75,7 +75,10 @@ class Leitor {
     ValorJson raiz;
     std::string erro;
 
-    bool null() { return novo(ValorJson::Tipo::nulo) != nullptr; }
+    bool null() {
+        novo(ValorJson::Tipo::nulo);
+        return true;
+    }
     bool boolean(bool b) {
         novo(ValorJson::Tipo::booleano)->booleano = b;
         return true;
@@ -110,7 +113,7 @@ class Leitor {
     bool end_object() { return fechar(); }
     bool end_array() { return fechar(); }
     bool key(std::string& nome) {
-        pilha_.back()->membros.emplace_back(std::move(nome), ValorJson{});
+        membros_[pilha_.size() - 1].emplace_back(std::move(nome), ValorJson{});
         fim_anterior_ = lidos();
         return true;
     }
@@ -138,9 +141,9 @@ class Leitor {
         if (pilha_.empty()) {
             v = &raiz;
         } else if (pilha_.back()->tipo == ValorJson::Tipo::lista) {
-            v = &pilha_.back()->itens.emplace_back();
+            v = &itens_[pilha_.size() - 1].emplace_back();
         } else {
-            v = &pilha_.back()->membros.back().second;
+            v = &membros_[pilha_.size() - 1].back().second;
         }
         v->tipo = tipo;
         std::tie(v->linha, v->coluna) = local_.em(inicio_);
@@ -169,10 +172,25 @@ class Leitor {
             return false;
         }
         pilha_.push_back(v);
+        if (itens_.size() < pilha_.size()) itens_.emplace_back(), membros_.emplace_back();
         return true;
     }
 
+    // Children gather in a buffer per depth that keeps its capacity, and move into the
+    // container once, at its exact size: growing every container's own vector step by step
+    // costs several times the memory traffic of the tree itself.
     bool fechar() {
+        const std::size_t nivel = pilha_.size() - 1;
+        ValorJson* v = pilha_.back();
+        if (v->tipo == ValorJson::Tipo::lista) {
+            v->itens.assign(std::make_move_iterator(itens_[nivel].begin()),
+                            std::make_move_iterator(itens_[nivel].end()));
+            itens_[nivel].clear();
+        } else {
+            v->membros.assign(std::make_move_iterator(membros_[nivel].begin()),
+                              std::make_move_iterator(membros_[nivel].end()));
+            membros_[nivel].clear();
+        }
         pilha_.pop_back();
         fim_anterior_ = lidos();
         return true;
@@ -196,7 +214,9 @@ class Leitor {
     const char* const& lido_;
     std::size_t maxima_;
     Localizador local_;
-    std::vector<ValorJson*> pilha_;
+    std::vector<ValorJson*> pilha_;  // the open containers, outermost first
+    std::vector<std::vector<ValorJson>> itens_;
+    std::vector<std::vector<std::pair<std::string, ValorJson>>> membros_;
     std::size_t fim_anterior_ = 0;
     std::size_t inicio_ = 0;
 };
@@ -217,6 +237,10 @@ Resultado<ValorJson> ler_json_estrito(std::string_view texto, std::size_t profun
     } catch (const nlohmann::json::exception& e) {
         return falha(e.what());
     }
+    // The parser takes a NUL byte for the end of the text, so anything after one would pass
+    // unseen; no JSON text holds a raw NUL.
+    if (const auto nul = texto.find('\0'); nul != std::string_view::npos)
+        return falha(com_posicao("unexpected NUL byte", Localizador(texto).em(nul)));
     return std::move(leitor.raiz);
 }
 

@@ -10,8 +10,10 @@ std::string escrever_linha(const nlohmann::json& valor) {
 
 Resultado<nlohmann::json> interpretar_resposta(std::string_view bytes) {
     if (!utf8_valido(bytes)) return falha(std::string(texto_utf8_invalido));
-    // The reader would skip a byte-order mark silently; a reply never starts with one.
-    if (bytes.starts_with("\xEF\xBB\xBF")) return falha(std::string(texto_resposta_invalida));
+    // The parser would skip a byte-order mark silently and stop at a NUL byte as if the text
+    // ended there; neither belongs in a reply.
+    if (bytes.starts_with("\xEF\xBB\xBF") || bytes.find('\0') != std::string_view::npos)
+        return falha(std::string(texto_resposta_invalida));
     const auto resposta = nlohmann::json::parse(bytes, nullptr, false);
     if (resposta.is_discarded()) return falha(std::string(texto_resposta_invalida));
 

@@ -1,4 +1,6 @@
 // The installer service's entry: wires the host to the socket server.
-int main() {
-    return 0;
+#include "servico/src/host.h"
+
+int main(int argc, char** argv) {
+    return nuvra::servico::iniciar_servico(argc, argv);
 }

@@ -85,6 +85,7 @@ TEST(Instalado, FalhasDizemOQueEOnde) {
         {"{\"versao\":\"1\",\"exe\":\"a\"} x", " at line 1, column 26"},
         {"\xEF\xBB\xBF{\"versao\":\"1\",\"exe\":\"a\"}", " at line 1, column 1"},
         {"", " at line 1, column 1"},
+        {std::string("{\"versao\":\"1\",\"exe\":\"a\"}\0x", 26), " at line 1, column 25"},
     };
     for (const auto& c : casos) {
         const auto r = instalado_de_texto(c.texto);

@@ -73,13 +73,28 @@ TEST(JsonEstrito, Profundidade) {
 
 TEST(JsonEstrito, Recusas) {
     const std::vector<std::string> casos = {
-        "",         " ",           "\xEF\xBB\xBF{}",
-        "{} x",     "{}{}",        "1 2",
-        "1e400",    "-1e400",      std::string(400, '9'),
-        "[1,]",     "{\"a\":1,}",  "// x\n1",
-        "'a'",      "NaN",         "01",
-        "\"\xFF\"", "\"\\ud800\"", "\"a\nb\"",
+        "",
+        " ",
+        "\xEF\xBB\xBF{}",
+        "{} x",
+        "{}{}",
+        "1 2",
+        "1e400",
+        "-1e400",
+        std::string(400, '9'),
+        "[1,]",
+        "{\"a\":1,}",
+        "// x\n1",
+        "'a'",
+        "NaN",
+        "01",
+        "\"\xFF\"",
+        "\"\\ud800\"",
+        "\"a\nb\"",
         "\v1",
+        std::string("{}\0", 3),
+        std::string("{} \0 x", 6),
+        std::string("\0", 1),
     };
     for (const auto& c : casos)
         EXPECT_FALSE(ler_json_estrito(c, 127)) << testing::PrintToString(c);
@@ -110,6 +125,7 @@ TEST(JsonEstrito, PosicoesDosValoresEDasFalhas) {
         {"[1,\n 2,\n 1e999]", " at line 3, column 2"},
         {"\xEF\xBB\xBF[]", " at line 1, column 1"},
         {"[\n[[]]]", " at line 2, column 2"},
+        {std::string("[]\n \0x", 6), " at line 2, column 2"},
     };
     for (const auto& f : falhas) {
         const auto r = ler_json_estrito(f.texto, 2);

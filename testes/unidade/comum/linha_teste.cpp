@@ -52,6 +52,7 @@ TEST(Linha, InterpretaResposta) {
         {"{\"ok\":true} x\n", erro(texto_resposta_invalida)},
         {"\xEF\xBB\xBF{\"ok\":true}\n", erro(texto_resposta_invalida)},
         {"{\"ok\":true,\"resultado\":1e400}\n", erro(texto_resposta_invalida)},
+        {std::string("{\"ok\":true}\0{\n", 13), erro(texto_resposta_invalida)},
         {"{\"ok\":true,\"erro\":\"\xFF\"}\n", erro(texto_utf8_invalido)},
     };
     for (const auto& c : casos)

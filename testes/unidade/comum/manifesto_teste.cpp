@@ -132,6 +132,7 @@ TEST(Manifesto, Recusas) {
         {"", formato},
         {"{\"apps\":[]} x", formato},
         {"{\"apps\":[]}{}", formato},
+        {std::string("{\"apps\":[]}\0x", 13), formato},
         {"\xEF\xBB\xBF{\"apps\":[]}", formato},
         {R"({"apps":[],"apps":[]})", formato},
         {R"({})", formato},

@@ -1,0 +1,129 @@
+#include "plataforma/arquivo.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace nuvra::plataforma {
+
+Bytes::Bytes(Bytes&& outro) noexcept
+    : dados_(std::exchange(outro.dados_, nullptr)),
+      tamanho_(std::exchange(outro.tamanho_, 0)),
+      reservado_(std::exchange(outro.reservado_, 0)) {}
+
+Bytes& Bytes::operator=(Bytes&& outro) noexcept {
+    if (this != &outro) {
+        this->~Bytes();
+        dados_ = std::exchange(outro.dados_, nullptr);
+        tamanho_ = std::exchange(outro.tamanho_, 0);
+        reservado_ = std::exchange(outro.reservado_, 0);
+    }
+    return *this;
+}
+
+Bytes::~Bytes() {
+    if (dados_ != nullptr) ::munmap(dados_, reservado_);
+    dados_ = nullptr;
+}
+
+std::expected<Bytes, FalhaLeitura> ler_arquivo_regular(const std::filesystem::path& caminho,
+                                                       std::uint64_t limite) {
+    struct stat st {};
+    if (::stat(caminho.c_str(), &st) != 0) return std::unexpected(FalhaLeitura::nao_encontrado);
+    if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > limite)
+        return std::unexpected(FalhaLeitura::invalido);
+    const int fd = ::open(caminho.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::unexpected(FalhaLeitura::ilegivel);
+    struct Fechar {
+        int fd;
+        ~Fechar() { ::close(fd); }
+    } fechar{fd};
+    if (::fstat(fd, &st) != 0) return std::unexpected(FalhaLeitura::ilegivel);
+    if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > limite)
+        return std::unexpected(FalhaLeitura::invalido);
+    Bytes b;
+    const auto tamanho = static_cast<std::size_t>(st.st_size);
+    b.reservado_ = tamanho == 0 ? 1 : tamanho;
+    void* m =
+        ::mmap(nullptr, b.reservado_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) return std::unexpected(FalhaLeitura::ilegivel);
+    ::madvise(m, b.reservado_, MADV_HUGEPAGE);
+    b.dados_ = static_cast<char*>(m);
+    // Touching fresh memory is what costs here, so large files are read by several threads at
+    // once, each into its own part. A file that shrinks meanwhile fails the read.
+    const std::size_t partes = tamanho >= (64u << 20) ? 4 : 1;
+    const std::size_t por_parte = (tamanho + partes - 1) / partes;
+    std::vector<int> erros(partes, 0);
+    std::vector<std::thread> leitores;
+    for (std::size_t i = 0; i < partes; ++i) {
+        leitores.emplace_back([&, i] {
+            std::size_t pos = i * por_parte;
+            const std::size_t fim = std::min(tamanho, pos + por_parte);
+            while (pos < fim) {
+                const ssize_t r = ::pread(fd, b.dados_ + pos, fim - pos, static_cast<off_t>(pos));
+                if (r < 0 && errno == EINTR) continue;
+                if (r <= 0) {
+                    erros[i] = 1;
+                    return;
+                }
+                pos += static_cast<std::size_t>(r);
+            }
+        });
+    }
+    for (auto& t : leitores)
+        t.join();
+    if (std::ranges::any_of(erros, [](int e) { return e != 0; }))
+        return std::unexpected(FalhaLeitura::ilegivel);
+    b.tamanho_ = tamanho;
+    return b;
+}
+
+Resultado<ArquivoNovo> ArquivoNovo::criar(const std::filesystem::path& caminho, unsigned modo) {
+    const int fd = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                          static_cast<mode_t>(modo & 0777));
+    if (fd < 0) return falha(texto_erro_sistema(errno));
+    return ArquivoNovo(fd, modo & 0777);
+}
+
+ArquivoNovo::ArquivoNovo(ArquivoNovo&& outro) noexcept
+    : fd_(std::exchange(outro.fd_, -1)), modo_(outro.modo_) {}
+
+ArquivoNovo::~ArquivoNovo() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Resultado<void> ArquivoNovo::escrever(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t r = ::write(fd_, bytes.data(), bytes.size());
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return falha(texto_erro_sistema(errno));
+        bytes.remove_prefix(static_cast<std::size_t>(r));
+    }
+    return {};
+}
+
+Resultado<void> ArquivoNovo::fechar() {
+    const int fd = std::exchange(fd_, -1);
+    if (fd < 0) return {};
+    int erro = 0;
+    if (::fchmod(fd, static_cast<mode_t>(modo_)) != 0) erro = errno;
+    if (::close(fd) != 0 && erro == 0) erro = errno;
+    if (erro != 0) return falha(texto_erro_sistema(erro));
+    return {};
+}
+
+Resultado<void> trocar_pastas(const std::filesystem::path& a, const std::filesystem::path& b) {
+    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) != 0)
+        return falha(texto_erro_sistema(errno));
+    return {};
+}
+
+}  // namespace nuvra::plataforma

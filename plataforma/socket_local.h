@@ -1,0 +1,78 @@
+// Local stream sockets: the service's listening side and the blocking client both programs use.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "comum/resultado.h"
+
+namespace nuvra::plataforma {
+
+// The process at the other end of a connection, as the kernel reports it. The uid stands for
+// the user's session. Zero pid and no uid when the kernel cannot tell.
+struct Peer {
+    std::uint32_t pid = 0;
+    std::optional<std::uint32_t> uid;
+};
+
+// NUVRA_DORVI_PIPE when set and not empty, else /run/nuvra-dorvi-servico.sock.
+std::filesystem::path caminho_socket_servico();
+
+class ConexaoLocal {
+  public:
+    ConexaoLocal() = default;
+    explicit ConexaoLocal(int fd) : fd_(fd) {}
+    ConexaoLocal(ConexaoLocal&& outra) noexcept;
+    ConexaoLocal& operator=(ConexaoLocal&& outra) noexcept;
+    ConexaoLocal(const ConexaoLocal&) = delete;
+    ConexaoLocal& operator=(const ConexaoLocal&) = delete;
+    ~ConexaoLocal();
+
+    // Up to `n` bytes; 0 means the peer has closed its end. Interrupted reads are repeated.
+    Resultado<std::size_t> ler(char* destino, std::size_t n);
+    // All of the bytes, in as many writes as it takes; a departed peer is an error, not a signal.
+    Resultado<void> escrever(std::string_view bytes);
+    // From now on a read or write that would wait past this moment fails with ETIMEDOUT's text.
+    void definir_prazo(std::chrono::steady_clock::time_point prazo) { prazo_ = prazo; }
+    // Tells the peer nothing more will be written (it reads the end of the stream).
+    void encerrar_envio();
+    Peer peer() const;
+    void fechar();
+
+  private:
+    Resultado<void> esperar(short eventos);
+    int fd_ = -1;
+    std::optional<std::chrono::steady_clock::time_point> prazo_;
+};
+
+// One attempt to connect; the failure text is the system's.
+Resultado<ConexaoLocal> conectar_local(const std::filesystem::path& caminho);
+
+class EscutaLocal {
+  public:
+    // Removes a stale socket left at the path (never any other kind of file), binds, makes the
+    // path connectable by every local user (mode 0666) and listens.
+    static Resultado<EscutaLocal> abrir(const std::filesystem::path& caminho);
+    EscutaLocal(EscutaLocal&& outra) noexcept;
+    EscutaLocal& operator=(EscutaLocal&&) = delete;
+    EscutaLocal(const EscutaLocal&) = delete;
+    ~EscutaLocal();
+
+    // Waits for the next connection.
+    Resultado<ConexaoLocal> aceitar();
+    // Refuses every later connection at once (the client retries), while those already queued
+    // can still be taken with aceitar_pendente.
+    void recusar_novas();
+    // A connection that was queued before recusar_novas, without waiting.
+    std::optional<ConexaoLocal> aceitar_pendente();
+
+  private:
+    explicit EscutaLocal(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+}  // namespace nuvra::plataforma

@@ -1,0 +1,143 @@
+#include "servico/src/pacote.h"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "comum/regras.h"
+#include "comum/texto.h"
+#include "plataforma/arquivo.h"
+#include "servico/src/nome_zip.h"
+#include "servico/src/zip_leitor.h"
+
+namespace nuvra::servico {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr unsigned modo_arquivo = 0644, modo_executavel = 0755;
+
+std::unexpected<std::string> erro_sistema(const std::error_code& ec) {
+    return falha(texto_erro_sistema(ec));
+}
+
+Resultado<void> escrever_entrada(const LeitorZip& zip, std::uint64_t i, const EntradaZip& e,
+                                 const fs::path& alvo) {
+    std::error_code ec;
+    fs::create_directories(alvo.parent_path(), ec);
+    if (ec) return erro_sistema(ec);
+    // An entry marked as a link is written as a plain file holding the link's text.
+    auto arquivo = plataforma::ArquivoNovo::criar(alvo, modo_arquivo | e.bits_execucao);
+    if (!arquivo) return std::unexpected(arquivo.error());
+    auto copiado = zip.copiar(i, [&](std::string_view bloco) { return arquivo->escrever(bloco); });
+    auto fechado = arquivo->fechar();
+    if (!copiado) return copiado;
+    return fechado;
+}
+
+// Step 5: every entry, in index order, into the staging folder.
+Resultado<void> desempacotar(std::string_view pacote, const fs::path& staging) {
+    auto zip = LeitorZip::abrir(pacote);
+    if (!zip) return std::unexpected(zip.error());
+    for (std::uint64_t i = 0; i < zip->quantas(); ++i) {
+        auto e = zip->entrada(i);
+        if (!e) return std::unexpected(e.error());
+        if (e->nul_no_nome) return falha(std::string(texto_caminho_invalido));
+        auto caminho = caminho_da_entrada(e->nome);
+        if (!caminho) return std::unexpected(caminho.error());
+        const fs::path alvo = staging / caminho->relativo;
+        if (caminho->pasta) {
+            std::error_code ec;
+            fs::create_directories(alvo, ec);
+            if (ec) return erro_sistema(ec);
+            continue;
+        }
+        if (auto r = escrever_entrada(*zip, i, *e, alvo); !r) return r;
+    }
+    return {};
+}
+
+std::optional<Instalado> registro_atual(const fs::path& pasta_programa) {
+    std::ifstream f(pasta_programa / "atual.json", std::ios::binary);
+    if (!f) return std::nullopt;
+    const std::string texto((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (f.bad() || !utf8_valido(texto)) return std::nullopt;
+    auto r = instalado_de_texto(texto);
+    if (!r) return std::nullopt;
+    return *r;
+}
+
+// Puts the staging folder in place of the version folder. An existing version folder is
+// swapped out in one step, so the name never stands empty or half-filled, and removed after.
+Resultado<void> por_no_lugar(const fs::path& staging, const fs::path& versao) {
+    std::error_code ec;
+    if (fs::is_directory(fs::symlink_status(versao, ec))) {
+        if (auto r = plataforma::trocar_pastas(staging, versao); !r) return r;
+        fs::remove_all(staging, ec);
+        return {};
+    }
+    fs::remove_all(versao, ec);
+    fs::rename(staging, versao, ec);
+    if (ec) return erro_sistema(ec);
+    return {};
+}
+
+}  // namespace
+
+std::optional<std::string> versao_anterior(const std::optional<std::string>& anterior,
+                                           std::string_view nova) {
+    if (!anterior || *anterior == nova) return std::nullopt;
+    return anterior;
+}
+
+void limpar_versoes(const fs::path& pasta_programa, std::string_view versao,
+                    const std::optional<std::string>& anterior) {
+    std::error_code ec;
+    fs::directory_iterator it(pasta_programa, ec);
+    if (ec) return;
+    for (const auto& item : it) {
+        const std::string nome = item.path().filename().string();
+        std::error_code ec_item;
+        if (!fs::is_directory(item.status(ec_item)) || ec_item) continue;
+        if (nome == versao || (anterior && nome == *anterior)) continue;
+        fs::remove_all(item.path(), ec_item);
+    }
+}
+
+Resultado<Instalado> instalar_pacote(const fs::path& programas, const AppCatalogo& entrada,
+                                     std::string_view pacote) {
+    if (!id_valido(entrada.id) || !versao_valida(entrada.versao)) return falha("Pacote inválido.");
+    const fs::path pasta = programas / entrada.id;
+    const fs::path versao = pasta / entrada.versao;
+    const fs::path staging = pasta / (entrada.versao + ".instalando");
+
+    std::error_code ec;
+    fs::remove_all(staging, ec);
+    fs::create_directories(staging, ec);
+    if (ec) return erro_sistema(ec);
+
+    if (auto r = desempacotar(pacote, staging); !r) return std::unexpected(r.error());
+
+    const fs::path exe = staging / entrada.exe;
+    if (!fs::is_regular_file(exe, ec)) {
+        fs::remove_all(staging, ec);
+        return falha("O pacote não tem o programa esperado.");
+    }
+    // A package made where files carry no modes must still run.
+    fs::permissions(exe, static_cast<fs::perms>(modo_executavel), ec);
+
+    if (auto r = por_no_lugar(staging, versao); !r) return std::unexpected(r.error());
+
+    const auto anterior_registro = registro_atual(pasta);
+    Instalado registro{
+        entrada.versao, entrada.exe,
+        versao_anterior(anterior_registro ? std::optional(anterior_registro->versao) : std::nullopt,
+                        entrada.versao),
+        false};
+    if (auto r = gravar_instalado(pasta, registro); !r) return std::unexpected(r.error());
+    limpar_versoes(pasta, registro.versao, registro.anterior);
+    return registro;
+}
+
+}  // namespace nuvra::servico

@@ -1,0 +1,26 @@
+// Unpacking a verified package into a version folder and recording the installed state.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "comum/catalogo.h"
+#include "comum/instalado.h"
+#include "comum/resultado.h"
+
+namespace nuvra::servico {
+
+// Of the entry only `id`, `versao` and `exe` are used; `pacote` is the ZIP archive's bytes.
+Resultado<Instalado> instalar_pacote(const std::filesystem::path& programas,
+                                     const AppCatalogo& entrada, std::string_view pacote);
+
+std::optional<std::string> versao_anterior(const std::optional<std::string>& anterior,
+                                           std::string_view nova);
+
+// Removes every sub-folder of the program folder but the two named; files stay.
+void limpar_versoes(const std::filesystem::path& pasta_programa, std::string_view versao,
+                    const std::optional<std::string>& anterior);
+
+}  // namespace nuvra::servico

@@ -1,0 +1,99 @@
+#include "servico/src/servidor.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "comum/linha.h"
+#include "comum/texto.h"
+#include "servico/src/tratamento.h"
+
+namespace nuvra::servico {
+
+namespace {
+
+nlohmann::json pedido_invalido() {
+    return resposta_falha("pedido inválido");
+}
+
+nlohmann::json responder(const Raizes& raizes, plataforma::ConexaoLocal& conexao,
+                         const plataforma::Peer& cliente) {
+    auto linha = ler_linha_pedido(conexao);
+    if (!linha || !utf8_valido(*linha)) return pedido_invalido();
+    auto pedido = ler_pedido(*linha);
+    if (!pedido) return pedido_invalido();
+    return tratar_pedido(raizes, *pedido, cliente);
+}
+
+void atender(const Raizes& raizes, plataforma::ConexaoLocal& conexao,
+             const OpcoesServidor& opcoes) {
+    conexao.definir_prazo(std::chrono::steady_clock::now() + opcoes.prazo_conexao);
+    const auto resposta = responder(raizes, conexao, conexao.peer());
+    // The reply has a bound of its own: a client that never reads must not hold us.
+    conexao.definir_prazo(std::chrono::steady_clock::now() + opcoes.prazo_conexao);
+    (void)conexao.escrever(escrever_linha(resposta));
+}
+
+}  // namespace
+
+Resultado<std::string> ler_linha_pedido(plataforma::ConexaoLocal& conexao) {
+    std::string texto;
+    char bloco[bloco_leitura];
+    while (texto.size() < limite_pedido) {
+        const std::size_t pedir = std::min(bloco_leitura, limite_pedido - texto.size());
+        auto lidos = conexao.ler(bloco, pedir);
+        if (!lidos) return std::unexpected(lidos.error());
+        if (*lidos == 0) break;
+        const std::string_view parte(bloco, *lidos);
+        if (const auto fim = parte.find('\n'); fim != std::string_view::npos) {
+            texto.append(parte.substr(0, fim + 1));
+            break;
+        }
+        texto.append(parte);
+    }
+    return texto;
+}
+
+void servir_pipe(const Raizes& raizes, const std::atomic<bool>& parar,
+                 const OpcoesServidor& opcoes) {
+    std::optional<plataforma::EscutaLocal> escuta;
+    const auto escutar = [&] {
+        escuta.reset();
+        if (auto nova = plataforma::EscutaLocal::abrir(opcoes.socket)) {
+            escuta.emplace(std::move(*nova));
+            return;
+        }
+        escrever_log_servico("não consegui criar o pipe");
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+    };
+    while (!parar.load()) {
+        // After every bind the flag is read again: a stop whose wake-up found no socket
+        // listening is seen here.
+        if (!escuta) {
+            escutar();
+            continue;
+        }
+        auto aceita = escuta->aceitar();
+        if (!aceita) {
+            escuta.reset();
+            continue;
+        }
+        // The wake-up connection of a stop gets no reply.
+        if (parar.load()) continue;
+        // No newcomer can connect until the next bind; one queued just before is served next
+        // rather than dropped.
+        escuta->recusar_novas();
+        plataforma::ConexaoLocal conexao = std::move(*aceita);
+        for (;;) {
+            atender(raizes, conexao, opcoes);
+            auto proxima = escuta->aceitar_pendente();
+            if (!proxima) break;
+            conexao = std::move(*proxima);
+        }
+        // The answer is complete; the next socket listens before this client sees the end of
+        // the stream, so its next request finds it at once.
+        escuta.reset();
+        if (!parar.load()) escutar();
+    }
+}
+
+}  // namespace nuvra::servico

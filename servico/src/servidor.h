@@ -1,0 +1,35 @@
+// The socket server: one connection at a time, one request line and one reply line each.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "comum/resultado.h"
+#include "plataforma/socket_local.h"
+#include "servico/src/raizes.h"
+
+namespace nuvra::servico {
+
+inline constexpr std::size_t limite_pedido = 1'048'576;
+inline constexpr std::size_t bloco_leitura = 8'192;
+// How long one connection may take to send its request and take its reply: a silent or
+// stalled client must not keep the service from everybody else.
+inline constexpr std::chrono::seconds prazo_conexao_padrao{30};
+
+struct OpcoesServidor {
+    std::filesystem::path socket = plataforma::caminho_socket_servico();
+    std::chrono::milliseconds prazo_conexao = prazo_conexao_padrao;
+};
+
+// Returns only when it finds `parar` set. Whoever sets it connects once to the socket
+// afterwards, so a server waiting for a client wakes up.
+void servir_pipe(const Raizes& raizes, const std::atomic<bool>& parar,
+                 const OpcoesServidor& opcoes = {});
+
+// The request line: up to and including the first line feed, the end of the stream, or the
+// limit, whichever comes first; never a byte past the line feed.
+Resultado<std::string> ler_linha_pedido(plataforma::ConexaoLocal& conexao);
+
+}  // namespace nuvra::servico

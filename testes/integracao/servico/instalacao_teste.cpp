@@ -1,0 +1,186 @@
+// Install, reinstall, upgrade, roll-back and uninstall through the real service, and the
+// failures of each request with their exact texts.
+#include <gtest/gtest.h>
+
+#include "apoio.h"
+#include "comum/instalado.h"
+
+namespace nuvra::teste {
+namespace {
+
+nlohmann::json registro(const std::string& versao, const std::string& exe,
+                        const std::optional<std::string>& anterior, bool fixada) {
+    return {{"ok", true},
+            {"resultado",
+             {{"versao", versao},
+              {"exe", exe},
+              {"anterior", anterior ? nlohmann::json(*anterior) : nlohmann::json(nullptr)},
+              {"fixada", fixada}}}};
+}
+
+class Instalacao : public ::testing::Test {
+  protected:
+    ServicoNoSandbox s;
+    fs::path pacote(const std::string& versao) {
+        return zip_simples(s.sandbox.raiz / ("jogo-" + versao + ".zip"),
+                           {{"bin/jogo", "jogo " + versao}, {"leia.txt", versao}});
+    }
+    nlohmann::json instalar(const std::string& versao) {
+        return instalar_pacote(s.socket, "jogo", versao, "bin/jogo", pacote(versao));
+    }
+    std::vector<std::string> pastas() {
+        std::vector<std::string> r;
+        for (const auto& e : fs::directory_iterator(s.programas / "jogo"))
+            r.push_back(e.path().filename().string() + (e.is_directory() ? "/" : ""));
+        std::ranges::sort(r);
+        return r;
+    }
+    nlohmann::json pedir_id(const std::string& op, const std::string& id) {
+        return pedir(s.socket, {{"op", op}, {"id", id}});
+    }
+};
+
+TEST_F(Instalacao, CicloCompleto) {
+    EXPECT_EQ(instalar("1.0"), registro("1.0", "bin/jogo", std::nullopt, false));
+    EXPECT_EQ(ler(s.programas / "jogo" / "atual.json"),
+              "{\n  \"versao\": \"1.0\",\n  \"exe\": \"bin/jogo\",\n  \"anterior\": null,\n"
+              "  \"fixada\": false\n}");
+    EXPECT_EQ(ler(s.programas / "jogo" / "1.0" / "bin" / "jogo"), "jogo 1.0");
+
+    // Reinstalling the installed version keeps no previous one.
+    EXPECT_EQ(instalar("1.0"), registro("1.0", "bin/jogo", std::nullopt, false));
+    EXPECT_EQ(instalar("1.1"), registro("1.1", "bin/jogo", "1.0", false));
+    EXPECT_EQ(pastas(), (std::vector<std::string>{"1.0/", "1.1/", "atual.json"}));
+    fs::create_directories(s.programas / "jogo" / "estranha");
+    escrever(s.programas / "jogo" / "nota.txt", "fica");
+    EXPECT_EQ(instalar("1.2"), registro("1.2", "bin/jogo", "1.1", false));
+    EXPECT_EQ(pastas(), (std::vector<std::string>{"1.1/", "1.2/", "atual.json", "nota.txt"}));
+
+    EXPECT_EQ(pedir_id("voltar", "jogo"), registro("1.1", "bin/jogo", "1.2", true));
+    EXPECT_EQ(pedir_id("voltar", "jogo"), registro("1.2", "bin/jogo", "1.1", true));
+    EXPECT_EQ(pedir_id("voltar", "jogo"), registro("1.1", "bin/jogo", "1.2", true));
+    // Installing after a roll-back: the rolled-back-to version becomes the previous one.
+    EXPECT_EQ(instalar("1.3"), registro("1.3", "bin/jogo", "1.1", false));
+    EXPECT_EQ(pastas(), (std::vector<std::string>{"1.1/", "1.3/", "atual.json", "nota.txt"}));
+
+    EXPECT_EQ(pedir_id("desinstalar", "jogo"),
+              (nlohmann::json{{"ok", true}, {"resultado", nullptr}}));
+    EXPECT_FALSE(fs::exists(s.programas / "jogo"));
+    EXPECT_EQ(
+        pedir_id("desinstalar", "jogo"),
+        nlohmann::json::parse(falha("Não consegui remover. Feche o programa e tente de novo.")));
+    // The package files are only read.
+    EXPECT_TRUE(fs::exists(s.sandbox.raiz / "jogo-1.0.zip"));
+}
+
+TEST_F(Instalacao, VoltarEDesinstalarRecusam) {
+    const struct {
+        std::string op, id, erro;
+    } casos[] = {
+        {"voltar", "Jogo", "Programa inválido."},
+        {"voltar", "", "Programa inválido."},
+        {"voltar", "a\\b", "Programa inválido."},
+        {"voltar", "../x", "Programa inválido."},
+        {"desinstalar", "..", "Programa inválido."},
+        {"desinstalar", "a/b", "Programa inválido."},
+        {"voltar", "nada", "Não instalado."},
+        {"desinstalar", "nada", "Não consegui remover. Feche o programa e tente de novo."},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(pedir_id(c.op, c.id), nlohmann::json::parse(falha(c.erro))) << c.op << c.id;
+
+    ASSERT_EQ(instalar("1.0")["ok"], true);
+    EXPECT_EQ(pedir_id("voltar", "jogo"),
+              nlohmann::json::parse(falha("Não há versão anterior guardada.")));
+    ASSERT_EQ(instalar("1.1")["ok"], true);
+    // The previous version is looked for at the current exe's path.
+    fs::rename(s.programas / "jogo" / "1.0" / "bin", s.programas / "jogo" / "1.0" / "outro");
+    EXPECT_EQ(pedir_id("voltar", "jogo"),
+              nlohmann::json::parse(falha("A versão anterior não está mais no computador.")));
+    escrever(s.programas / "jogo" / "atual.json", "{\"versao\":\"1.1\"}");
+    const auto r = pedir_id("voltar", "jogo");
+    EXPECT_EQ(r["ok"], false);
+    EXPECT_NE(r["erro"], "Não instalado.");
+    escrever(s.programas / "jogo" / "atual.json", "\xff");
+    EXPECT_EQ(pedir_id("voltar", "jogo"), nlohmann::json::parse(falha("Não instalado.")));
+}
+
+TEST_F(Instalacao, FalhasDoInstalarNaoMudamNada) {
+    const auto zip = pacote("2.0");
+    const std::string sha = sha256_de(zip);
+    const Programa bom{"jogo", "Jogo", "2.0", sha, "bin/jogo"};
+    const std::string m = manifesto({bom});
+    std::string alterado = m;
+    alterado[alterado.size() - 3] ^= 1;
+    const std::string com_ruim = manifesto({bom, {"outro", "O", "1..0", sha, "x"}});
+    const std::string pasta = (s.sandbox.raiz / "uma-pasta").string();
+    fs::create_directories(pasta);
+    fs::create_symlink(zip, s.sandbox.raiz / "link.zip");
+    const std::string dois = manifesto({{"jogo", "J", "2.0", "00", "x"}, bom});
+    const std::string maiusculo = manifesto({{"jogo", "J", "2.0",
+                                              [&] {
+                                                  std::string u = sha;
+                                                  for (auto& c : u)
+                                                      c = static_cast<char>(std::toupper(c));
+                                                  return u;
+                                              }(),
+                                              "bin/jogo"}});
+    const struct {
+        std::string manifesto, assinatura, id, arquivo, erro;
+    } casos[] = {
+        {alterado, assinar(m), "jogo", "/nao/existe",
+         "O catálogo recebido não tem a assinatura da Nuvra."},
+        {m, "", "jogo", zip.string(), "O catálogo recebido não tem a assinatura da Nuvra."},
+        {"[]", assinar("[]"), "jogo", zip.string(), "Catálogo em formato inesperado."},
+        {com_ruim, assinar(com_ruim), "jogo", zip.string(), "Catálogo com dados inválidos."},
+        {m, assinar(m), "Jogo", zip.string(), "Programa não está no catálogo."},
+        {m, assinar(m), "jogo", "/nao/existe", "Arquivo não encontrado."},
+        {m, assinar(m), "jogo", pasta, "Arquivo inválido."},
+        {dois, assinar(dois), "jogo", zip.string(),
+         "O arquivo não confere com o catálogo. Nada foi instalado."},
+    };
+    for (const auto& c : casos) {
+        const auto r = pedir(s.socket, {{"op", "instalar"},
+                                        {"manifesto", c.manifesto},
+                                        {"assinatura", c.assinatura},
+                                        {"id", c.id},
+                                        {"arquivo", c.arquivo}});
+        EXPECT_EQ(r, nlohmann::json::parse(falha(c.erro))) << c.erro;
+        EXPECT_FALSE(fs::exists(s.programas)) << c.erro;
+    }
+    // Upper-case digits match, and a link to the package is followed.
+    const auto r = pedir(s.socket, {{"op", "instalar"},
+                                    {"manifesto", maiusculo},
+                                    {"assinatura", assinar(maiusculo)},
+                                    {"id", "jogo"},
+                                    {"arquivo", (s.sandbox.raiz / "link.zip").string()}});
+    EXPECT_EQ(r, registro("2.0", "bin/jogo", std::nullopt, false));
+}
+
+TEST_F(Instalacao, ModosDosArquivos) {
+    const auto com_modo = [](const std::string& nome, const std::string& dados, int modo) {
+        return nlohmann::json{{"nome", nome}, {"dados", dados}, {"modo", modo}};
+    };
+    nlohmann::json entradas = nlohmann::json::array();
+    entradas.push_back(com_modo("bin/", "", 040700));
+    entradas.push_back({{"nome", "bin/app"}, {"dados", "x"}});
+    entradas.push_back(com_modo("bin/ferramenta", "y", 0104775));
+    entradas.push_back(com_modo("dados.txt", "z", 0100600));
+    entradas.push_back(com_modo("atalho", "/etc/passwd", 0120777));
+    const auto zip = zip_python(s.sandbox.raiz / "modos.zip", {{"entradas", entradas}});
+    ASSERT_EQ(instalar_pacote(s.socket, "modos", "1", "bin/app", zip)["ok"], true);
+    const auto v = s.programas / "modos" / "1";
+    const auto modo = [](const fs::path& p) {
+        return static_cast<unsigned>(fs::symlink_status(p).permissions() & fs::perms::mask);
+    };
+    EXPECT_EQ(modo(v), 0755u);
+    EXPECT_EQ(modo(v / "bin"), 0755u);
+    EXPECT_EQ(modo(v / "bin" / "app"), 0755u);
+    EXPECT_EQ(modo(v / "bin" / "ferramenta"), 0755u);
+    EXPECT_EQ(modo(v / "dados.txt"), 0644u);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(v / "atalho")));
+    EXPECT_EQ(ler(v / "atalho"), "/etc/passwd");
+}
+
+}  // namespace
+}  // namespace nuvra::teste

@@ -1,0 +1,191 @@
+// Packages made by real archivers, and hostile ones, through the real service.
+#include <gtest/gtest.h>
+
+#include "apoio.h"
+
+namespace nuvra::teste {
+namespace {
+
+nlohmann::json entrada(const std::string& nome, const std::string& dados = "",
+                       const std::string& metodo = "deflated") {
+    return {{"nome", nome}, {"dados", dados}, {"metodo", metodo}};
+}
+
+nlohmann::json descricao(std::vector<nlohmann::json> entradas,
+                         nlohmann::json mais = nlohmann::json::object()) {
+    mais["entradas"] = std::move(entradas);
+    return mais;
+}
+
+class Pacotes : public ::testing::Test {
+  protected:
+    ServicoNoSandbox s;
+    fs::path fonte() {
+        const auto d = s.sandbox.raiz / "fonte";
+        if (!fs::exists(d)) {
+            escrever(d / "bin" / "app", std::string(20000, 'a') + "fim");
+            escrever(d / "café" / "ñoño.txt", "acentos");
+            escrever(d / "leia.txt", "leia");
+            fs::create_directories(d / "vazia");
+        }
+        return d;
+    }
+};
+
+const std::vector<std::string> arvore_fonte = {"bin/",          "bin/app",  "café/",
+                                               "café/ñoño.txt", "leia.txt", "vazia/"};
+
+TEST_F(Pacotes, ArquivadoresReais) {
+    const auto d = fonte().string();
+    const struct {
+        std::string nome, comando;
+    } casos[] = {
+        {"zip", "cd '" + d + "' && LC_ALL=C.UTF-8 zip -q -r '{}' ."},
+        {"zip-guardado", "cd '" + d + "' && LC_ALL=C.UTF-8 zip -q -r -0 '{}' ."},
+        {"zip-fluxo", "cd '" + d + "' && LC_ALL=C.UTF-8 zip -q -r - . | cat > '{}'"},
+        {"7z", "cd '" + d + "' && 7z a -tzip -bd -bso0 -bsp0 '{}' ."},
+        {"7z-guardado", "cd '" + d + "' && 7z a -tzip -mx=0 -bd -bso0 -bsp0 '{}' ."},
+        {"7z-utf8", "cd '" + d + "' && 7z a -tzip -mcu=on -bd -bso0 -bsp0 '{}' ."},
+    };
+    int versao = 0;
+    for (const auto& c : casos) {
+        const auto zip = s.sandbox.raiz / (c.nome + ".zip");
+        std::string comando = c.comando;
+        comando.replace(comando.find("{}"), 2, zip.string());
+        rodar(comando);
+        const std::string v = std::to_string(++versao);
+        const auto r = instalar_pacote(s.socket, "arq", v, "bin/app", zip);
+        ASSERT_EQ(r["ok"], true) << c.nome << ": " << r;
+        EXPECT_EQ(arvore(s.programas / "arq" / v), arvore_fonte) << c.nome;
+        EXPECT_EQ(ler(s.programas / "arq" / v / "café" / "ñoño.txt"), "acentos") << c.nome;
+    }
+}
+
+TEST_F(Pacotes, ZipfileDoPython) {
+    const struct {
+        std::string nome, exe;
+        nlohmann::json descricao;
+        std::vector<std::string> arvore;
+    } casos[] = {
+        {"guardado", "app", descricao({entrada("app", "x", "stored")}), {"app"}},
+        {"descritor",
+         "d/app",
+         descricao({entrada("d/"), entrada("d/app", std::string(70000, 'q')),
+                    entrada("ç.txt", "u", "stored")},
+                   {{"descritor", true}}),
+         {"d/", "d/app", "ç.txt"}},
+        // "café.txt" in code page 437 (é = 0x82), without the UTF-8 flag.
+        {"cp437",
+         "app",
+         descricao({entrada("app", "x"), {{"nome_hex", "636166822e747874"}, {"dados", "y"}}}),
+         {"app", "café.txt"}},
+        {"caminhos",
+         "app",
+         descricao({entrada("app", "x"), entrada("a/../b.txt", "b"), entrada("./x", "x"),
+                    entrada("p\\q\\r.txt", "r"), entrada("so/pasta/")}),
+         {"app", "b.txt", "p/", "p/q/", "p/q/r.txt", "so/", "so/pasta/", "x"}},
+    };
+    int versao = 0;
+    for (const auto& c : casos) {
+        const auto zip = zip_python(s.sandbox.raiz / (c.nome + ".zip"), c.descricao);
+        const std::string v = std::to_string(++versao);
+        const auto r = instalar_pacote(s.socket, "py", v, c.exe, zip);
+        ASSERT_EQ(r["ok"], true) << c.nome << ": " << r;
+        EXPECT_EQ(arvore(s.programas / "py" / v), c.arvore) << c.nome;
+    }
+}
+
+nlohmann::json entradas_com(const nlohmann::json& ruim) {
+    return descricao({entrada("antes.txt", "a"), ruim});
+}
+
+TEST_F(Pacotes, HostisRecusadosSemEscreverFora) {
+    const std::string caminho = "Pacote com caminho inválido.", corrompido = "Pacote corrompido.";
+    const struct {
+        std::string nome;
+        nlohmann::json descricao;
+        std::string erro;
+    } casos[] = {
+        {"sobe", entradas_com(entrada("../fora.txt", "x")), caminho},
+        {"sobe-barra-invertida", entradas_com(entrada("a\\..\\..\\fora.txt", "x")), caminho},
+        {"absoluto", entradas_com(entrada("/tmp/fora.txt", "x")), caminho},
+        {"barra-invertida", entradas_com(entrada("\\fora.txt", "x")), caminho},
+        {"unidade", entradas_com(entrada("C:fora.txt", "x")), caminho},
+        {"rede", entradas_com(entrada("\\\\srv\\x\\fora.txt", "x")), caminho},
+        {"nul", entradas_com({{"nome_hex", "617070002e747874"}, {"dados", "x"}}), caminho},
+        {"bzip2", entradas_com(entrada("app", "x", "bzip2")), corrompido},
+        {"lzma", entradas_com(entrada("app", "x", "lzma")), corrompido},
+    };
+    for (const auto& c : casos) {
+        const auto zip = zip_python(s.sandbox.raiz / (c.nome + ".zip"), c.descricao);
+        EXPECT_EQ(instalar_pacote(s.socket, "hostil", "1", "app", zip),
+                  nlohmann::json::parse(falha(c.erro)))
+            << c.nome;
+        // The staging folder keeps the entries before the bad one; nothing else was written.
+        EXPECT_EQ(arvore(s.programas), (std::vector<std::string>{"hostil/", "hostil/1.instalando/",
+                                                                 "hostil/1.instalando/antes.txt"}))
+            << c.nome;
+        EXPECT_FALSE(fs::exists(s.sandbox.raiz / "fora.txt"));
+        EXPECT_FALSE(fs::exists("/tmp/fora.txt"));
+    }
+}
+
+TEST_F(Pacotes, DanificadosOuSemOPrograma) {
+    const std::string corrompido = "Pacote corrompido.";
+    const std::string sem_programa = "O pacote não tem o programa esperado.";
+    const auto grande = entrada("app", std::string(50000, 'g') + "!");
+    escrever(s.sandbox.raiz / "vazio.zip", "");
+    escrever(s.sandbox.raiz / "texto.zip", "isto não é um arquivo zip, só texto\n");
+    escrever(s.sandbox.raiz / "fonte" / "app", "segredo");
+    rodar("cd '" + (s.sandbox.raiz / "fonte").string() + "' && zip -q -P senha '" +
+          (s.sandbox.raiz / "cifrado.zip").string() + "' app");
+    zip_python(s.sandbox.raiz / "multidisco.zip",
+               descricao({entrada("app", "x")}, {{"multidisco", true}}));
+    zip_python(s.sandbox.raiz / "tamanho.zip", descricao({grande}, {{"mentir_tamanho", 0}}));
+    zip_python(s.sandbox.raiz / "sem-app.zip", descricao({entrada("outro", "x")}));
+    zip_python(s.sandbox.raiz / "nenhuma.zip", descricao({}));
+    const struct {
+        std::string arquivo, erro;
+        bool staging_fica;
+    } casos[] = {
+        {"vazio.zip", corrompido, true},      {"texto.zip", corrompido, true},
+        {"cifrado.zip", corrompido, true},    {"multidisco.zip", corrompido, true},
+        {"tamanho.zip", corrompido, true},    {"sem-app.zip", sem_programa, false},
+        {"nenhuma.zip", sem_programa, false},
+    };
+    for (const auto& c : casos) {
+        fs::remove_all(s.programas);
+        EXPECT_EQ(instalar_pacote(s.socket, "dano", "1", "app", s.sandbox.raiz / c.arquivo),
+                  nlohmann::json::parse(falha(c.erro)))
+            << c.arquivo;
+        EXPECT_EQ(fs::exists(s.programas / "dano" / "1.instalando"), c.staging_fica) << c.arquivo;
+        EXPECT_FALSE(fs::exists(s.programas / "dano" / "1")) << c.arquivo;
+        EXPECT_FALSE(fs::exists(s.programas / "dano" / "atual.json")) << c.arquivo;
+    }
+}
+
+TEST_F(Pacotes, DadosDanificadosDeixamOStagingAteAProximaInstalacao) {
+    for (const std::string metodo : {"deflated", "stored"}) {
+        const auto zip =
+            zip_python(s.sandbox.raiz / (metodo + ".zip"),
+                       descricao({entrada("app", std::string(40000, 'd') + "fim", metodo)},
+                                 {{"corromper", 0}}));
+        const auto r = instalar_pacote(s.socket, "dano", "1", "app", zip);
+        ASSERT_EQ(r["ok"], false);
+        const std::string erro = r["erro"];
+        EXPECT_TRUE(erro == "Invalid checksum" || erro == "corrupt deflate stream" ||
+                    erro == "incomplete deflate stream")
+            << metodo << ": " << erro;
+        if (metodo == "stored") {
+            EXPECT_EQ(erro, "Invalid checksum");
+        }
+        EXPECT_TRUE(fs::exists(s.programas / "dano" / "1.instalando" / "app"));
+    }
+    const auto bom = zip_simples(s.sandbox.raiz / "bom.zip", {{"app", "ok"}});
+    ASSERT_EQ(instalar_pacote(s.socket, "dano", "1", "app", bom)["ok"], true);
+    EXPECT_EQ(arvore(s.programas / "dano"),
+              (std::vector<std::string>{"1/", "1/app", "atual.json"}));
+}
+
+}  // namespace
+}  // namespace nuvra::teste

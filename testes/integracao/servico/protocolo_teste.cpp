@@ -1,0 +1,207 @@
+// The socket protocol of the real service binary: framing, limits and bad requests.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "apoio.h"
+#include "plataforma/socket_local.h"
+
+namespace nuvra::teste {
+namespace {
+
+const std::string pong = "{\"ok\":true,\"resultado\":{\"versao\":\"0.1.0\"}}\n";
+const std::string invalido = falha("pedido inválido");
+
+class Protocolo : public ::testing::Test {
+  protected:
+    ServicoNoSandbox s;
+};
+
+TEST_F(Protocolo, PingEOPrimeiroLinhaDoConsole) {
+    EXPECT_EQ(trocar(s.socket, "{\"op\":\"ping\"}\n"), pong);
+    EXPECT_EQ(ler(s.sandbox.raiz / "stderr.txt"),
+              "[nuvra-dorvi-servico] console; programas em " + s.programas.string() + "\n");
+    EXPECT_EQ(fs::status(s.socket).permissions() & fs::perms::all, static_cast<fs::perms>(0666));
+    // Console mode writes no log line.
+    EXPECT_FALSE(fs::exists(s.dados / "Nuvra" / "servico.log"));
+}
+
+TEST_F(Protocolo, CadaLinhaRecebeUmaRespostaEOLacoContinua) {
+    const struct {
+        std::string pedido, resposta;
+    } casos[] = {
+        {"{\"op\":\"ping\"}\r\n", pong},
+        {"  {\"op\":\"ping\"}  \n", pong},
+        {"[\"ping\"]", pong},
+        {"{\"op\":\"ping\"}\n{\"op\":\"nada\"}\n", pong},
+        {"\n", invalido},
+        {"", invalido},
+        {"{\"op\":\"ping\"} {\"op\":\"ping\"}\n", invalido},
+        {"\xef\xbb\xbf{\"op\":\"ping\"}\n", invalido},
+        {"{\"op\":\"ping\",\"x\":\"\xff\"}\n", invalido},
+        {"{\"op\":\"Ping\"}\n", invalido},
+        {"{\"op\":\"voltar\"}\n", invalido},
+        {"{\"op\":\"voltar\",\"id\":\"ABC\"}\n", falha("Programa inválido.")},
+        {"{\"op\":\"atualizar_dorvi\",\"arquivo\":\"/x\",\"assinatura\":\"y\"}\n",
+         falha("Atualização ainda não disponível.")},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(trocar(s.socket, c.pedido), c.resposta) << c.pedido;
+    EXPECT_EQ(trocar(s.socket, "{\"op\":\"ping\"}\n"), pong);
+    EXPECT_TRUE(ler(s.sandbox.raiz / "stderr.txt").find("pedido") == std::string::npos);
+}
+
+// {"op":"ping","x":"…"} padded to exactly `tamanho` bytes of JSON text.
+std::string ping_de(std::size_t tamanho) {
+    const std::string inicio = "{\"op\":\"ping\",\"x\":\"", fim = "\"}";
+    return inicio + std::string(tamanho - inicio.size() - fim.size(), 'a') + fim;
+}
+
+TEST_F(Protocolo, LimiteDeUmMegabyte) {
+    // The text fills the limit and its line feed is the next byte: served.
+    EXPECT_EQ(trocar(s.socket, ping_de(1'048'576) + "\n"), pong);
+    // One byte more is cut at the limit: the JSON is no longer whole.
+    std::string resposta;
+    std::thread cliente([&] { resposta = trocar(s.socket, ping_de(1'048'577) + "\n"); });
+    cliente.join();
+    EXPECT_EQ(resposta, invalido);
+    EXPECT_EQ(trocar(s.socket, "{\"op\":\"ping\"}\n"), pong);
+}
+
+TEST_F(Protocolo, ClienteQueFechaSemEscreverEOutroLogoDepois) {
+    {
+        auto c = plataforma::conectar_local(s.socket);
+        ASSERT_TRUE(c.has_value());
+    }
+    EXPECT_EQ(trocar(s.socket, "{\"op\":\"ping\"}\n"), pong);
+}
+
+TEST_F(Protocolo, SemSocketEscutandoEnquantoUmPedidoEServido) {
+    auto primeiro = plataforma::conectar_local(s.socket);
+    ASSERT_TRUE(primeiro.has_value());
+    ASSERT_TRUE(primeiro->escrever("{\"op\":").has_value());
+    // Once the request is being read, nobody else can connect until it is answered.
+    esperar_recusa(s.socket);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_FALSE(plataforma::conectar_local(s.socket).has_value());
+    ASSERT_TRUE(primeiro->escrever("\"ping\"}\n").has_value());
+    std::string resposta;
+    char bloco[256];
+    for (;;) {
+        auto n = primeiro->ler(bloco, sizeof bloco);
+        if (!n || *n == 0) break;
+        resposta.append(bloco, *n);
+    }
+    EXPECT_EQ(resposta, pong);
+    EXPECT_EQ(trocar(s.socket, "{\"op\":\"ping\"}\n"), pong);
+}
+
+TEST(Host, SemConsoleESemGerenteEscreveAErroESai0) {
+    Sandbox sb;
+    for (const std::string arg : {"--Console", "--console=1", "console"}) {
+        Servico servico(
+            {arg},
+            {{"NOTIFY_SOCKET", std::nullopt}, {"NUVRA_DORVI_PIPE", (sb.raiz / "s.sock").string()}},
+            sb.raiz / (arg + ".txt"));
+        const int status = servico.esperar();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_TRUE(ler(sb.raiz / (arg + ".txt")).starts_with("erro do serviço: ")) << arg;
+    }
+}
+
+TEST(Host, ConsoleEmQualquerPosicao) {
+    Sandbox sb;
+    const auto socket = sb.raiz / "s.sock";
+    Servico servico(
+        {"-x", "--console"},
+        {{"NUVRA_DORVI_PIPE", socket.string()}, {"NUVRA_SERVICO_RAIZ", (sb.raiz / "p").string()}},
+        sb.raiz / "e.txt");
+    esperar_socket(socket);
+    EXPECT_EQ(trocar(socket, "{\"op\":\"ping\"}\n"), pong);
+}
+
+// A datagram socket standing in for the service manager's notify socket.
+class Gerente {
+  public:
+    explicit Gerente(const fs::path& caminho) : caminho_(caminho) {
+        fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un e{};
+        e.sun_family = AF_UNIX;
+        std::snprintf(e.sun_path, sizeof e.sun_path, "%s", caminho.c_str());
+        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&e), sizeof e), 0);
+    }
+    ~Gerente() { ::close(fd_); }
+    std::string receber() {
+        char b[4096];
+        const ssize_t n = ::recv(fd_, b, sizeof b, 0);
+        return n > 0 ? std::string(b, static_cast<std::size_t>(n)) : "";
+    }
+
+  private:
+    fs::path caminho_;
+    int fd_ = -1;
+};
+
+TEST(Host, SobOGerenteAvisaProntoEParaSoDepoisDeResponder) {
+    Sandbox sb;
+    const auto socket = sb.raiz / "s.sock";
+    Gerente gerente(sb.raiz / "notify.sock");
+    Servico servico({},
+                    {{"NOTIFY_SOCKET", (sb.raiz / "notify.sock").string()},
+                     {"NUVRA_DORVI_PIPE", socket.string()},
+                     {"ProgramData", (sb.raiz / "dados").string()},
+                     {"NUVRA_SERVICO_RAIZ", (sb.raiz / "p").string()}},
+                    sb.raiz / "e.txt");
+    EXPECT_EQ(gerente.receber(), "READY=1");
+    esperar_socket(socket);
+    const std::string log = ler(sb.raiz / "dados" / "Nuvra" / "servico.log");
+    EXPECT_TRUE(log.ends_with(" serviço iniciado\n")) << log;
+    EXPECT_EQ(log.find('\n'), log.size() - 1) << log;
+
+    // A request is being served when the stop arrives: it is still answered in full.
+    auto cliente = plataforma::conectar_local(socket);
+    ASSERT_TRUE(cliente.has_value());
+    ASSERT_TRUE(cliente->escrever("{\"op\":").has_value());
+    esperar_recusa(socket);
+    servico.sinal(SIGTERM);
+    // Give the stop every chance to act before the request is finished.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(cliente->escrever("\"ping\"}\n").has_value());
+    std::string resposta;
+    char bloco[256];
+    for (;;) {
+        auto n = cliente->ler(bloco, sizeof bloco);
+        if (!n || *n == 0) break;
+        resposta.append(bloco, *n);
+    }
+    EXPECT_EQ(resposta, pong);
+    const int status = servico.esperar();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(plataforma::conectar_local(socket).has_value());
+}
+
+TEST(Host, SobOGerenteParaQuandoOcioso) {
+    Sandbox sb;
+    const auto socket = sb.raiz / "s.sock";
+    Servico servico({},
+                    {{"NOTIFY_SOCKET", (sb.raiz / "notify.sock").string()},
+                     {"NUVRA_DORVI_PIPE", socket.string()},
+                     {"ProgramData", (sb.raiz / "dados").string()},
+                     {"NUVRA_SERVICO_RAIZ", (sb.raiz / "p").string()}},
+                    sb.raiz / "e.txt");
+    esperar_socket(socket);
+    servico.sinal(SIGTERM);
+    const int status = servico.esperar();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace nuvra::teste

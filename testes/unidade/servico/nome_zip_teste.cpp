@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "servico/src/nome_zip.h"
+
+namespace nuvra::servico {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(CaminhoDaEntrada, ResolveNomesQueFicamDentro) {
+    const struct {
+        std::string nome;
+        std::string relativo;
+        bool pasta;
+    } casos[] = {
+        {"app.exe", "app.exe", false},
+        {"bin/app", "bin/app", false},
+        {"bin\\sub\\app", "bin/sub/app", false},
+        {"a/../b.txt", "b.txt", false},
+        {"./x", "x", false},
+        {"a/./b//c", "a/b/c", false},
+        {"dados/", "dados", true},
+        {"dados\\", "dados", true},
+        {"a/b/../", "a", true},
+        {"..a/b", "..a/b", false},
+        {"a..", "a..", false},
+        {"1:x", "1:x", false},
+        {"a/C:/b", "a/C:/b", false},
+        {"café/ñ.txt", "café/ñ.txt", false},
+    };
+    for (const auto& c : casos) {
+        const auto r = caminho_da_entrada(c.nome);
+        ASSERT_TRUE(r.has_value()) << c.nome;
+        EXPECT_EQ(r->relativo.generic_string(), c.relativo) << c.nome;
+        EXPECT_EQ(r->pasta, c.pasta) << c.nome;
+    }
+}
+
+TEST(CaminhoDaEntrada, RecusaNomesQueSaemOuTemPrefixo) {
+    const std::string casos[] = {
+        "",      "../x",           "..",      "a/../../x",    "a\\..\\..\\x", "/etc/passwd",
+        "\\x",   "\\\\srv\\share", "//srv/x", "C:x",          "c:\\x",        "Z:/x",
+        "a\0b"s, "x\0"s,           "./../x",  "a/b/../../..",
+    };
+    for (const auto& nome : casos) {
+        const auto r = caminho_da_entrada(nome);
+        ASSERT_FALSE(r.has_value()) << nome;
+        EXPECT_EQ(r.error(), "Pacote com caminho inválido.");
+    }
+}
+
+// A minimal stored archive with the given names, written by hand so a NUL can stand in one.
+std::string zip_minimo(const std::vector<std::string>& nomes) {
+    auto u16 = [](std::string& s, unsigned v) {
+        s.push_back(static_cast<char>(v & 0xFF));
+        s.push_back(static_cast<char>(v >> 8));
+    };
+    auto u32 = [&](std::string& s, unsigned v) {
+        u16(s, v & 0xFFFF);
+        u16(s, v >> 16);
+    };
+    std::string locais, central;
+    for (const auto& nome : nomes) {
+        const auto deslocamento = static_cast<unsigned>(locais.size());
+        locais += "PK\x03\x04"s;
+        u16(locais, 10), u16(locais, 0), u16(locais, 0), u16(locais, 0), u16(locais, 0);
+        u32(locais, 0), u32(locais, 0), u32(locais, 0);
+        u16(locais, static_cast<unsigned>(nome.size())), u16(locais, 0);
+        locais += nome;
+        central += "PK\x01\x02"s;
+        u16(central, 20), u16(central, 10), u16(central, 0), u16(central, 0), u16(central, 0),
+            u16(central, 0);
+        u32(central, 0), u32(central, 0), u32(central, 0);
+        u16(central, static_cast<unsigned>(nome.size())), u16(central, 0), u16(central, 0);
+        u16(central, 0), u16(central, 0), u32(central, 0), u32(central, deslocamento);
+        central += nome;
+    }
+    std::string fim = "PK\x05\x06"s;
+    u16(fim, 0), u16(fim, 0);
+    u16(fim, static_cast<unsigned>(nomes.size())), u16(fim, static_cast<unsigned>(nomes.size()));
+    u32(fim, static_cast<unsigned>(central.size())), u32(fim, static_cast<unsigned>(locais.size()));
+    u16(fim, 0);
+    return locais + central + fim;
+}
+
+TEST(NomesBrutos, GuardaONulQueABibliotecaTrocaria) {
+    const std::vector<std::string> nomes = {"a.txt", "b\0c.txt"s, "pasta/"};
+    const auto r = nomes_brutos(zip_minimo(nomes));
+    ASSERT_TRUE(r.has_value()) << r.error();
+    EXPECT_EQ(*r, nomes);
+}
+
+TEST(NomesBrutos, RecusaDiretorioQueSaiDoArquivo) {
+    std::string z = zip_minimo({"a.txt"});
+    // The directory's offset, pointed past the end.
+    z[z.size() - 6] = '\x7F';
+    EXPECT_FALSE(nomes_brutos(z).has_value());
+    EXPECT_FALSE(nomes_brutos("").has_value());
+    EXPECT_FALSE(nomes_brutos("não é zip").has_value());
+}
+
+}  // namespace
+}  // namespace nuvra::servico
