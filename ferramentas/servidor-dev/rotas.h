@@ -23,5 +23,7 @@ struct Opcoes {
 void registrar_catalogo(httplib::Server& servidor, Opcoes& opcoes);
 // /dorvi/latest.json and /dorvi/<nome> from <dados>/atualizacao/, and /_teste/atualizacao.
 void registrar_atualizacao(httplib::Server& servidor, Opcoes& opcoes);
+// /login, /api/dispositivo, /api/sair, and their switches under /_teste/.
+void registrar_conta(httplib::Server& servidor, Opcoes& opcoes);
 
 }  // namespace nuvra::servidor_dev
