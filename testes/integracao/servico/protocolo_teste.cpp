@@ -47,8 +47,8 @@ TEST_F(Protocolo, CadaLinhaRecebeUmaRespostaEOLacoContinua) {
         {"{\"op\":\"Ping\"}\n", invalido},
         {"{\"op\":\"voltar\"}\n", invalido},
         {"{\"op\":\"voltar\",\"id\":\"ABC\"}\n", falha("Programa inválido.")},
-        {"{\"op\":\"atualizar_dorvi\",\"arquivo\":\"/x\",\"assinatura\":\"y\"}\n",
-         falha("Atualização ainda não disponível.")},
+        {"{\"op\":\"atualizar_dorvi\",\"arquivo\":\"/nao-existe\",\"assinatura\":\"y\"}\n",
+         falha("Arquivo não encontrado.")},
     };
     for (const auto& c : casos)
         EXPECT_EQ(trocar(s.socket, c.pedido), c.resposta) << c.pedido;
