@@ -75,14 +75,14 @@ TEST_F(Protocolo, LimiteDeUmMegabyte) {
 
 TEST_F(Protocolo, ClienteQueFechaSemEscreverEOutroLogoDepois) {
     {
-        auto c = plataforma::conectar_local(s.socket);
+        auto c = conectar(s.socket);
         ASSERT_TRUE(c.has_value());
     }
     EXPECT_EQ(trocar(s.socket, "{\"op\":\"ping\"}\n"), pong);
 }
 
 TEST_F(Protocolo, SemSocketEscutandoEnquantoUmPedidoEServido) {
-    auto primeiro = plataforma::conectar_local(s.socket);
+    auto primeiro = conectar(s.socket);
     ASSERT_TRUE(primeiro.has_value());
     ASSERT_TRUE(primeiro->escrever("{\"op\":").has_value());
     // Once the request is being read, nobody else can connect until it is answered.
@@ -165,7 +165,7 @@ TEST(Host, SobOGerenteAvisaProntoEParaSoDepoisDeResponder) {
     EXPECT_EQ(log.find('\n'), log.size() - 1) << log;
 
     // A request is being served when the stop arrives: it is still answered in full.
-    auto cliente = plataforma::conectar_local(socket);
+    auto cliente = conectar(socket);
     ASSERT_TRUE(cliente.has_value());
     ASSERT_TRUE(cliente->escrever("{\"op\":").has_value());
     esperar_recusa(socket);
