@@ -47,11 +47,15 @@ TEST_F(Protocolo, CadaLinhaRecebeUmaRespostaEOLacoContinua) {
         {"{\"op\":\"Ping\"}\n", invalido},
         {"{\"op\":\"voltar\"}\n", invalido},
         {"{\"op\":\"voltar\",\"id\":\"ABC\"}\n", falha("Programa inválido.")},
-        {"{\"op\":\"atualizar_dorvi\",\"arquivo\":\"/x\",\"assinatura\":\"y\"}\n",
-         falha("Atualização ainda não disponível.")},
     };
     for (const auto& c : casos)
         EXPECT_EQ(trocar(s.socket, c.pedido), c.resposta) << c.pedido;
+    // A self-update reaches its hand-off, which refuses a missing setup program.
+    const auto r = pedir(s.socket, {{"op", "atualizar_dorvi"},
+                                    {"arquivo", (s.sandbox.raiz / "nao-existe").string()},
+                                    {"assinatura", "x"}});
+    EXPECT_EQ(r["ok"], false);
+    EXPECT_NE(r["erro"], "pedido inválido");
     EXPECT_EQ(trocar(s.socket, "{\"op\":\"ping\"}\n"), pong);
     EXPECT_TRUE(ler(s.sandbox.raiz / "stderr.txt").find("pedido") == std::string::npos);
 }
