@@ -76,7 +76,7 @@ fs::path pasta_temporaria() {
 }
 
 TEST(Raizes, LogCriaAPastaEAcrescentaLinhas) {
-    const auto pasta = pasta_temporaria() / "log";
+    const auto pasta = pasta_temporaria();
     Ambiente amb;
     amb.definir("ProgramData", (pasta / "fundo").string());
     escrever_log_servico("serviço iniciado");
@@ -92,7 +92,7 @@ TEST(Raizes, LogCriaAPastaEAcrescentaLinhas) {
 }
 
 TEST(LerArquivo, OQueNaoEUmPacoteLegivel) {
-    const auto pasta = pasta_temporaria() / "arquivos";
+    const auto pasta = pasta_temporaria();
     fs::create_directories(pasta / "pasta");
     std::ofstream(pasta / "ok.zip", std::ios::binary) << "conteúdo";
     // Sparse: only the size matters to the check.
