@@ -1,13 +1,16 @@
-// The signed-in account, the browser sign-in and the sign-out, as the commands use them.
+// The signed-in account: browser sign-in, the stored access beside the kept account, sign-out.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "comum/resultado.h"
 #include "dorvi/src/aplicativo.h"
+#include "plataforma/credencial.h"
 
 namespace nuvra::dorvi {
 
@@ -18,21 +21,44 @@ struct Conta {
     bool operator==(const Conta&) const = default;
 };
 
-// A completed sign-in (kind "pronto").
+// A completed sign-in; its only kind is "pronto".
 struct ResultadoEntrada {
     Conta conta;
 };
 
-// {id, nome, email}, in this order.
+// Reads an object with the string fields id, nome and email (other keys ignored), or an array
+// of exactly these three strings in this order.
+Resultado<Conta> ler_conta_json(const nlohmann::json& valor);
+// {"id","nome","email"} in this order.
 nlohmann::ordered_json escrever_conta(const Conta& conta);
-// {tipo: "pronto", conta}, compact.
+// Compact {"tipo":"pronto","conta":{...}}.
 std::string escrever_resultado_entrada(const ResultadoEntrada& resultado);
 
-// The whole browser sign-in; blocks up to its own time limit.
+// The sign-in through the browser: opens the login page through `app` and waits up to 300 s for
+// the browser to come back, then exchanges the code at the server. Blocks; never on the main
+// thread.
 Resultado<ResultadoEntrada> esperar_retorno_do_login(Aplicativo& app);
-// Tells the server, then drops the stored access and the kept account; never fails.
-void sair_no_servidor();
-// The account kept beside the stored access; none while no access is stored.
+// The same with another deadline, for tests.
+Resultado<ResultadoEntrada> esperar_retorno_do_login(Aplicativo& app,
+                                                     std::chrono::milliseconds prazo);
+// Exchanges the one-time code for the computer's token and the account, and keeps both.
+Resultado<ResultadoEntrada> concluir_entrada(std::string_view codigo);
+// COMPUTERNAME when present and valid UTF-8, else the host name, else "Computador".
+std::string nome_do_computador();
+
+// The store entry of the stored access; opening it does not touch the store.
+Resultado<plataforma::Credencial> credencial_acesso();
+// The stored token; every failure reads as none. An empty token is a token.
+std::optional<std::string> ler_acesso();
+// Keeps the account beside the stored access, replacing an earlier one.
+void guardar_conta(const Conta& conta);
+// The kept account; none whenever no access is stored.
 std::optional<Conta> ler_conta();
+// Drops the kept account alone.
+void largar_conta();
+// Deletes the stored access and the kept account; ignores every failure.
+void sair_local();
+// Tells the server (when an access is stored), then signs out locally whatever happened.
+void sair_no_servidor();
 
 }  // namespace nuvra::dorvi

@@ -21,5 +21,7 @@ struct Opcoes {
 
 // /api/catalogo, /pacotes/<nome>, and their switches under /_teste/.
 void registrar_catalogo(httplib::Server& servidor, Opcoes& opcoes);
+// /login, /api/dispositivo, /api/sair, and their switches under /_teste/.
+void registrar_conta(httplib::Server& servidor, Opcoes& opcoes);
 
 }  // namespace nuvra::servidor_dev

@@ -106,10 +106,16 @@ TEST_F(Comandos, CatalogoSemServidorUsaAListaGuardadaComEstadoLidoDeNovo) {
 }
 
 TEST_F(Comandos, EntrarMostraAJanelaTambemNaFalha) {
-    auto r = chamar(app, "entrar");
-    EXPECT_FALSE(r);
-    EXPECT_EQ(app.janelas_mostradas, 1);
-    EXPECT_EQ(chamar(app, "sair"), "null");
+    // No browser can be opened, so the sign-in fails at once.
+    struct SemNavegador : AppFalso {
+        Resultado<void> abrir_url(const std::string&) override {
+            return falha("Operation not supported");
+        }
+    } sem_navegador;
+    auto r = chamar(sem_navegador, "entrar");
+    EXPECT_EQ(r, falha("Operation not supported"));
+    EXPECT_EQ(sem_navegador.janelas_mostradas, 1);
+    EXPECT_EQ(chamar(sem_navegador, "sair"), "null");
 }
 
 TEST(Estado, InstalandoNuncaGuardaAMesmaIdDuasVezes) {

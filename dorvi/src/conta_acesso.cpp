@@ -1,0 +1,81 @@
+// The stored access lives in the user's secret store; the kept account, which holds no secret,
+// in conta.json in the data folder. conta.json is replaced whole by a rename, so `estado` on the
+// main thread reads either the old or the new account while a sign-in writes it.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "dorvi/src/conta.h"
+#include "dorvi/src/dados.h"
+#include "dorvi/src/http.h"
+#include "dorvi/src/servidor.h"
+#include "plataforma/arquivo_atomico.h"
+
+namespace nuvra::dorvi {
+
+namespace {
+
+std::filesystem::path caminho_conta() {
+    return pasta_dados() / "conta.json";
+}
+
+}  // namespace
+
+void largar_conta() {
+    std::error_code ec;
+    std::filesystem::remove(caminho_conta(), ec);
+}
+
+Resultado<plataforma::Credencial> credencial_acesso() {
+    return plataforma::Credencial::abrir("Nuvra Dorvi", "dispositivo");
+}
+
+std::optional<std::string> ler_acesso() {
+    auto credencial = credencial_acesso();
+    if (!credencial) return std::nullopt;
+    auto token = credencial->ler();
+    if (!token) return std::nullopt;
+    return *std::move(token);
+}
+
+void guardar_conta(const Conta& conta) {
+    // A failure leaves no account kept: `estado` then shows none, as after an unreadable one.
+    if (!plataforma::substituir_arquivo(
+            caminho_conta(),
+            escrever_conta(conta).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)))
+        largar_conta();
+}
+
+std::optional<Conta> ler_conta() {
+    if (!ler_acesso()) return std::nullopt;
+    std::ifstream arquivo(caminho_conta(), std::ios::binary);
+    if (!arquivo) return std::nullopt;
+    std::string texto((std::istreambuf_iterator<char>(arquivo)), std::istreambuf_iterator<char>());
+    auto valor = nlohmann::json::parse(texto, nullptr, false);
+    if (valor.is_discarded()) return std::nullopt;
+    auto conta = ler_conta_json(valor);
+    if (!conta) return std::nullopt;
+    return *std::move(conta);
+}
+
+void sair_local() {
+    if (auto credencial = credencial_acesso()) (void)credencial->apagar();
+    largar_conta();
+}
+
+void sair_no_servidor() {
+    auto token = ler_acesso();
+    // A line break in the token would end the header and start another.
+    if (token && token->find_first_of("\r\n") == std::string::npos) {
+        PedidoHttp pedido;
+        pedido.metodo = "POST";
+        pedido.url = endereco_servidor() + "/api/sair";
+        pedido.cabecalhos.push_back("Authorization: Bearer " + *token);
+        pedido.limite = std::chrono::seconds(8);
+        (void)enviar_http(pedido);
+    }
+    sair_local();
+}
+
+}  // namespace nuvra::dorvi

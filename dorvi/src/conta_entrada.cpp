@@ -1,0 +1,144 @@
+// The sign-in: a one-shot loopback listener waits for the browser to come back from the login
+// page with the state text and a one-time code, which the server exchanges for the token.
+#include <sodium.h>
+
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "comum/texto.h"
+#include "dorvi/src/conta.h"
+#include "dorvi/src/conta_retorno.h"
+#include "dorvi/src/http.h"
+#include "dorvi/src/servidor.h"
+#include "plataforma/escuta_loopback.h"
+#include "plataforma/maquina.h"
+
+namespace nuvra::dorvi {
+
+namespace {
+
+constexpr std::string_view texto_demorou = "O login demorou demais. Tente de novo.";
+constexpr std::string_view texto_recusou = "O servidor recusou o login. Tente de novo.";
+constexpr std::string_view texto_inesperada = "Resposta inesperada do servidor.";
+constexpr std::string_view texto_nao_guardou = "Não consegui guardar o acesso no Windows: ";
+
+Resultado<std::string> novo_estado() {
+    if (sodium_init() < 0) return falha("Falha no gerador aleatório do sistema.");
+    std::array<unsigned char, 24> bytes;
+    randombytes_buf(bytes.data(), bytes.size());
+    return texto_estado(bytes);
+}
+
+// The first line of the request, line feed included; empty when it is not valid UTF-8 or
+// longer than the bound. Reading stops at end of stream, a failure or the read time-out.
+std::string ler_primeira_linha(plataforma::ConexaoLoopback& conexao) {
+    std::string linha;
+    std::array<char, 8192> bloco;
+    while (linha.size() <= limite_primeira_linha) {
+        auto recebido = conexao.receber(bloco);
+        if (!recebido || *recebido == 0) break;
+        std::string_view pedaco(bloco.data(), *recebido);
+        std::size_t fim = pedaco.find('\n');
+        if (fim != std::string_view::npos) {
+            linha.append(pedaco.substr(0, fim + 1));
+            break;
+        }
+        linha.append(pedaco);
+    }
+    if (linha.size() > limite_primeira_linha || !utf8_valido(linha)) return {};
+    return linha;
+}
+
+// The reader's own text, without the piece of input it quotes: that may be part of the token.
+Resultado<nlohmann::json> ler_resposta(const std::string& corpo) {
+    try {
+        return nlohmann::json::parse(corpo);
+    } catch (const nlohmann::json::exception& e) {
+        std::string texto = e.what();
+        if (auto citacao = texto.find("; last read:"); citacao != std::string::npos)
+            texto.erase(citacao);
+        return falha(std::move(texto));
+    }
+}
+
+}  // namespace
+
+std::string nome_do_computador() {
+    if (const char* nome = std::getenv("COMPUTERNAME"); nome != nullptr && utf8_valido(nome))
+        return nome;
+    return plataforma::nome_do_host().value_or("Computador");
+}
+
+Resultado<ResultadoEntrada> esperar_retorno_do_login(Aplicativo& app) {
+    return esperar_retorno_do_login(app, std::chrono::seconds(300));
+}
+
+Resultado<ResultadoEntrada> esperar_retorno_do_login(Aplicativo& app,
+                                                     std::chrono::milliseconds prazo) {
+    auto escuta = plataforma::EscutaLoopback::abrir_loopback();
+    if (!escuta) return falha(std::move(escuta).error());
+    auto estado = novo_estado();
+    if (!estado) return falha(std::move(estado).error());
+    std::string endereco = endereco_servidor() + "/login?porta=" + std::to_string(escuta->porta()) +
+                           "&estado=" + *estado;
+    if (auto aberto = app.abrir_url(endereco); !aberto) return falha(std::move(aberto).error());
+    if (auto feito = escuta->nao_bloquear(); !feito) return falha(std::move(feito).error());
+    const auto limite = std::chrono::steady_clock::now() + prazo;
+
+    std::optional<std::string> codigo;
+    while (!codigo) {
+        if (std::chrono::steady_clock::now() > limite) return falha(std::string(texto_demorou));
+        auto aceito = escuta->aceitar();
+        if (!aceito) return falha(std::move(aceito).error());
+        if (!*aceito) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            continue;
+        }
+        plataforma::ConexaoLoopback conexao = std::move(**aceito);
+        conexao.preparar_leitura(std::chrono::seconds(5));
+        codigo = codigo_do_retorno(ler_primeira_linha(conexao), *estado);
+        // The browser may have gone already: a failed answer changes nothing.
+        (void)conexao.enviar(codigo ? resposta_pronto() : std::string(resposta_nao_encontrado));
+    }
+    // The listener stays open until the exchange has ended: it is one sign-in.
+    return concluir_entrada(*codigo);
+}
+
+Resultado<ResultadoEntrada> concluir_entrada(std::string_view codigo) {
+    nlohmann::json corpo = {{"codigo", std::string(codigo)},
+                            {"maquina", plataforma::identificador_da_maquina()},
+                            {"nome", nome_do_computador()}};
+    PedidoHttp pedido;
+    pedido.metodo = "POST";
+    pedido.url = endereco_servidor() + "/api/dispositivo";
+    pedido.cabecalhos.push_back("Content-Type: application/json");
+    pedido.corpo = corpo.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    pedido.limite = std::chrono::seconds(15);
+    auto resposta = enviar_http(pedido);
+    if (!resposta || resposta->status >= 400) return falha(std::string(texto_recusou));
+
+    auto lido = ler_resposta(resposta->corpo);
+    if (!lido) return falha(std::move(lido).error());
+    const nlohmann::json& valor = *lido;
+    auto dispositivo = valor.is_object() ? valor.find("dispositivo") : valor.end();
+    if (dispositivo == valor.end() || !dispositivo->is_string())
+        return falha(std::string(texto_inesperada));
+
+    auto credencial = credencial_acesso();
+    if (!credencial) return falha(std::move(credencial).error());
+    // The account kept for an earlier token must not be shown beside this one.
+    largar_conta();
+    if (auto guardado = credencial->guardar(dispositivo->get_ref<const std::string&>()); !guardado)
+        return falha(std::string(texto_nao_guardou) + guardado.error());
+
+    auto item = valor.find("conta");
+    if (item == valor.end()) return falha("Resposta do servidor sem a conta.");
+    auto conta = ler_conta_json(*item);
+    if (!conta) return falha(std::move(conta).error());
+    guardar_conta(*conta);
+    return ResultadoEntrada{*std::move(conta)};
+}
+
+}  // namespace nuvra::dorvi
