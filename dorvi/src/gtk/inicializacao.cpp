@@ -1,0 +1,94 @@
+#include "dorvi/src/gtk/inicializacao.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <pthread.h>
+
+#include "dorvi/src/argumentos.h"
+#include "dorvi/src/ciclo.h"
+#include "dorvi/src/dados.h"
+#include "dorvi/src/gtk/aplicativo_gtk.h"
+#include "dorvi/src/gtk/bandeja.h"
+#include "dorvi/src/gtk/janela.h"
+#include "dorvi/src/inicio.h"
+
+namespace nuvra::dorvi {
+
+namespace {
+
+[[noreturn]] void falhar(const std::string& descricao) {
+    std::fprintf(stderr, "erro ao iniciar o Nuvra Dorvi: %s\n", descricao.c_str());
+    std::exit(1);
+}
+
+void* ciclo_de_atualizacao(void* app) {
+    vigiar_atualizacoes(*static_cast<Aplicativo*>(app));
+    return nullptr;
+}
+
+void iniciar_ciclo(Aplicativo& app) {
+    pthread_attr_t atributos;
+    pthread_attr_init(&atributos);
+    pthread_attr_setstacksize(&atributos, 2 * 1024 * 1024);
+    pthread_attr_setdetachstate(&atributos, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    int codigo = pthread_create(&thread, &atributos, ciclo_de_atualizacao, &app);
+    pthread_attr_destroy(&atributos);
+    if (codigo != 0) falhar(texto_erro_sistema(codigo));
+}
+
+void registrar_inicio() {
+    char* exe = g_file_read_link("/proc/self/exe", nullptr);
+    if (!exe) return;
+    escrever_dorvi_json(pasta_dados(), exe);
+    if (auto pasta = pasta_autostart(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")))
+        escrever_autostart(*pasta, exe);
+    g_free(exe);
+}
+
+int ao_receber_linha(GApplication*, GApplicationCommandLine* linha, gpointer dados) {
+    auto* app = static_cast<AplicativoGtk*>(dados);
+    int n = 0;
+    gchar** argv = g_application_command_line_get_arguments(linha, &n);
+    std::vector<std::string> argumentos(argv, argv + n);
+    g_strfreev(argv);
+    tratar_argumentos(*app, argumentos);
+    static bool ciclo_iniciado = false;
+    if (!ciclo_iniciado) {
+        ciclo_iniciado = true;
+        iniciar_ciclo(*app);
+    }
+    return 0;
+}
+
+}  // namespace
+
+void iniciar_primeira_instancia(GApplication* aplicacao) {
+    if (!gtk_init_check(nullptr, nullptr)) {
+        const char* tela = std::getenv("DISPLAY");
+        falhar(tela && *tela ? std::string("não foi possível abrir a tela ") + tela
+                             : "não foi possível abrir a tela");
+    }
+    // Everything built here lives until the process ends.
+    auto* app = new AplicativoGtk();
+    auto icones = carregar_icones();
+    if (!icones) falhar(icones.error());
+    auto janela = criar_janela(*app, *icones);
+    if (!janela) falhar(janela.error());
+    app->definir_janela(janela->janela, janela->vista);
+    // A hidden window must not end the application.
+    g_application_hold(aplicacao);
+
+    registrar_inicio();
+    // Without a session bus the application runs alone and without a tray.
+    if (GDBusConnection* conexao = g_application_get_dbus_connection(aplicacao)) {
+        if (auto bandeja = criar_bandeja(conexao, *app, *icones); !bandeja) falhar(bandeja.error());
+    }
+    g_signal_connect(aplicacao, "command-line", G_CALLBACK(ao_receber_linha), app);
+}
+
+}  // namespace nuvra::dorvi

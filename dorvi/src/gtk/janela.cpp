@@ -1,0 +1,128 @@
+#include "dorvi/src/gtk/janela.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "dorvi/config/aplicativo.h"
+#include "dorvi/src/gtk/ativos.h"
+#include "dorvi/src/gtk/ponte.h"
+
+namespace nuvra::dorvi {
+
+namespace {
+
+void servir(WebKitURISchemeRequest* pedido, gpointer) {
+    auto resposta = servir_ativo(ativos_da_pagina(), webkit_uri_scheme_request_get_path(pedido));
+    GBytes* bytes = g_bytes_new(resposta.corpo.data(), resposta.corpo.size());
+    GInputStream* fluxo = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* r =
+        webkit_uri_scheme_response_new(fluxo, static_cast<gint64>(resposta.corpo.size()));
+    webkit_uri_scheme_response_set_status(r, resposta.status, nullptr);
+    webkit_uri_scheme_response_set_content_type(r, resposta.tipo.c_str());
+    // Given headers replace the whole set, so the content type goes in them as well.
+    SoupMessageHeaders* cabecalhos = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(cabecalhos, "Content-Type", resposta.tipo.c_str());
+    if (resposta.html)
+        soup_message_headers_append(cabecalhos, "Content-Security-Policy",
+                                    std::string(config::politica_conteudo).c_str());
+    webkit_uri_scheme_response_set_http_headers(r, cabecalhos);
+    webkit_uri_scheme_request_finish_with_response(pedido, r);
+    g_object_unref(r);
+    g_object_unref(fluxo);
+    g_bytes_unref(bytes);
+}
+
+bool endereco_nosso(const char* uri) {
+    return uri && std::string_view(uri).starts_with(std::string(config::origem) + "/");
+}
+
+// The page never leaves our origin and never opens windows.
+gboolean decidir(WebKitWebView*, WebKitPolicyDecision* decisao, WebKitPolicyDecisionType tipo,
+                 gpointer) {
+    if (tipo == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    if (tipo == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        WebKitNavigationAction* acao = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decisao));
+        if (endereco_nosso(webkit_uri_request_get_uri(webkit_navigation_action_get_request(acao))))
+            return FALSE;
+    }
+    webkit_policy_decision_ignore(decisao);
+    return TRUE;
+}
+
+gboolean ao_fechar(GtkWidget* janela, GdkEvent*, gpointer) {
+    gtk_widget_hide(janela);
+    return TRUE;
+}
+
+// Tests name a script to run in the page once it has loaded; its console output goes to stdout.
+// Without the variable nothing of this exists.
+void preparar_script_de_teste(WebKitWebView* vista) {
+    const char* caminho = std::getenv("NUVRA_DORVI_TESTE_JS");
+    if (!caminho || !*caminho) return;
+    std::ifstream arquivo(caminho, std::ios::binary);
+    auto* script = new std::string(std::istreambuf_iterator<char>(arquivo), {});
+    webkit_settings_set_enable_write_console_messages_to_stdout(webkit_web_view_get_settings(vista),
+                                                                TRUE);
+    g_signal_connect(vista, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent evento, gpointer dados) {
+                         if (evento != WEBKIT_LOAD_FINISHED) return;
+                         auto* s = static_cast<std::string*>(dados);
+                         webkit_web_view_evaluate_javascript(v, s->c_str(), -1, nullptr, nullptr,
+                                                             nullptr, nullptr, nullptr);
+                     }),
+                     script);
+}
+
+}  // namespace
+
+Resultado<GList*> carregar_icones() {
+    GList* lista = nullptr;
+    for (const auto& icone : icones()) {
+        GdkPixbufLoader* leitor = gdk_pixbuf_loader_new();
+        if (gdk_pixbuf_loader_write(leitor, icone.dados.data(), icone.dados.size(), nullptr) &&
+            gdk_pixbuf_loader_close(leitor, nullptr)) {
+            if (GdkPixbuf* imagem = gdk_pixbuf_loader_get_pixbuf(leitor))
+                lista = g_list_append(lista, g_object_ref(imagem));
+        }
+        g_object_unref(leitor);
+    }
+    if (!lista) return falha("ícone do app");
+    return lista;
+}
+
+Resultado<Janela> criar_janela(Aplicativo& app, GList* icones_janela) {
+    WebKitWebContext* contexto = webkit_web_context_get_default();
+    const std::string esquema(config::esquema);
+    webkit_security_manager_register_uri_scheme_as_secure(
+        webkit_web_context_get_security_manager(contexto), esquema.c_str());
+    webkit_web_context_register_uri_scheme(contexto, esquema.c_str(), servir, nullptr, nullptr);
+
+    auto* vista = WEBKIT_WEB_VIEW(webkit_web_view_new());
+    if (!vista) return falha("não foi possível criar a visão da página");
+    instalar_ponte(app, vista);
+    preparar_script_de_teste(vista);
+    g_signal_connect(vista, "decide-policy", G_CALLBACK(decidir), nullptr);
+
+    const auto& c = config::janela;
+    auto* janela = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_title(janela, std::string(c.titulo).c_str());
+    gtk_window_set_default_size(janela, c.largura, c.altura);
+    GdkGeometry minimo{};
+    minimo.min_width = c.largura_minima;
+    minimo.min_height = c.altura_minima;
+    gtk_window_set_geometry_hints(janela, nullptr, &minimo, GDK_HINT_MIN_SIZE);
+    gtk_window_set_position(janela, GTK_WIN_POS_CENTER);
+    gtk_window_set_icon_list(janela, icones_janela);
+    gtk_widget_set_name(GTK_WIDGET(janela), std::string(c.rotulo).c_str());
+    g_signal_connect(janela, "delete-event", G_CALLBACK(ao_fechar), nullptr);
+    gtk_container_add(GTK_CONTAINER(janela), GTK_WIDGET(vista));
+    gtk_widget_show(GTK_WIDGET(vista));
+
+    webkit_web_view_load_uri(vista, (std::string(config::origem) + "/").c_str());
+    return Janela{janela, vista};
+}
+
+}  // namespace nuvra::dorvi

@@ -1,0 +1,23 @@
+// The window `main`: hidden at start, centred, holding the web view with the embedded page.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "comum/resultado.h"
+#include "dorvi/src/aplicativo.h"
+
+namespace nuvra::dorvi {
+
+struct Janela {
+    GtkWindow* janela;
+    WebKitWebView* vista;
+};
+
+// The application icons, largest last; fails with "ícone do app" when none can be read.
+Resultado<GList*> carregar_icones();
+
+// Creates the window and starts loading the page into it. Closing the window only hides it.
+Resultado<Janela> criar_janela(Aplicativo& app, GList* icones);
+
+}  // namespace nuvra::dorvi
