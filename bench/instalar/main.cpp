@@ -22,7 +22,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "comum/sha256.h"
 #include "dorvi/src/catalogo_servidor.h"
 #include "dorvi/src/estado.h"
 #include "dorvi/src/instalacao.h"
@@ -96,12 +95,12 @@ int main(int argc, char** argv) {
     rodar("head -c " + std::to_string(mib) + "M /dev/urandom > '" + (raiz / "dados.bin").string() +
           "' && cd '" + raiz.string() + "' && zip -q -0 '" + pacote.string() +
           "' dados.bin && rm dados.bin");
-    std::string sha;
+    // Through the tool, so this process's peak memory stays that of the road alone.
+    std::string sha(64, '\0');
     {
-        std::ifstream f(pacote, std::ios::binary);
-        const std::string bytes{std::istreambuf_iterator<char>(f),
-                                std::istreambuf_iterator<char>()};
-        sha = sha256_hex(bytes);
+        FILE* f = popen(("sha256sum '" + pacote.string() + "'").c_str(), "r");
+        if (f == nullptr || std::fread(sha.data(), 1, sha.size(), f) != sha.size()) return 1;
+        pclose(f);
     }
     const auto tamanho = fs::file_size(pacote);
 
@@ -138,10 +137,18 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 
+    auto encerrar = [&] {
+        kill(servidor, SIGTERM);
+        kill(servico, SIGTERM);
+        waitpid(servidor, nullptr, 0);
+        waitpid(servico, nullptr, 0);
+        fs::remove_all(raiz);
+    };
     AppSilencioso app;
     auto catalogo = buscar_catalogo();
     if (!catalogo) {
         std::cerr << "catálogo: " << catalogo.error() << "\n";
+        encerrar();
         return 1;
     }
     const auto apps = guardar_catalogo(app.estado(), std::move(*catalogo));
@@ -153,6 +160,7 @@ int main(int argc, char** argv) {
     const long pico_depois = pico_kib();
     if (!instalado) {
         std::cerr << "instalar: " << instalado.error() << "\n";
+        encerrar();
         return 1;
     }
 
@@ -163,11 +171,7 @@ int main(int argc, char** argv) {
           "' >/dev/null && unzip -q '" + copia.string() + "' -d '" + pasta_ref.string() + "'");
     const double t_ref = segundos_desde(inicio);
 
-    kill(servidor, SIGTERM);
-    kill(servico, SIGTERM);
-    waitpid(servidor, nullptr, 0);
-    waitpid(servico, nullptr, 0);
-    fs::remove_all(raiz);
+    encerrar();
 
     std::printf("pacote: %.1f MiB\n", static_cast<double>(tamanho) / (1 << 20));
     std::printf("app (baixar, conferir, serviço, desempacotar): %.2f s\n", t_app);

@@ -1,7 +1,6 @@
 #include "dorvi/src/pedido.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -9,13 +8,8 @@
 
 namespace nuvra::dorvi {
 
-std::filesystem::path caminho_pipe() {
-    const char* variavel = std::getenv("NUVRA_DORVI_PIPE");
-    return variavel != nullptr ? variavel : "/run/nuvra-dorvi-servico.sock";
-}
-
-Resultado<plataforma::ConexaoPipe> abrir_com_tentativas(
-    const std::function<Resultado<plataforma::ConexaoPipe>()>& abrir,
+Resultado<plataforma::ConexaoLocal> abrir_com_tentativas(
+    const std::function<Resultado<plataforma::ConexaoLocal>()>& abrir,
     const std::function<void()>& esperar) {
     constexpr int tentativas = 101;
     for (int feitas = 1;; ++feitas) {
@@ -27,17 +21,29 @@ Resultado<plataforma::ConexaoPipe> abrir_com_tentativas(
 }
 
 Resultado<nlohmann::json> enviar_pedido(const nlohmann::json& pedido) {
-    const auto caminho = caminho_pipe();
+    const auto caminho = plataforma::caminho_socket_servico();
     auto conexao =
-        abrir_com_tentativas([&] { return plataforma::conectar_pipe(caminho); },
+        abrir_com_tentativas([&] { return plataforma::conectar_local(caminho); },
                              [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
     if (!conexao) return falha(std::move(conexao.error()));
     if (auto escrito = conexao->escrever(escrever_linha(pedido)); !escrito) {
         return falha(std::move(escrito.error()));
     }
-    auto linha = conexao->ler_linha();
-    if (!linha) return falha(std::move(linha.error()));
-    return interpretar_resposta(*linha);
+    // Up to and including the first line feed, or the end of the stream.
+    std::string resposta;
+    char pedaco[8192];
+    for (;;) {
+        auto lidos = conexao->ler(pedaco, sizeof pedaco);
+        if (!lidos) return falha(std::move(lidos.error()));
+        if (*lidos == 0) break;
+        const std::string_view lido(pedaco, *lidos);
+        if (auto fim = lido.find('\n'); fim != std::string_view::npos) {
+            resposta.append(lido.substr(0, fim + 1));
+            break;
+        }
+        resposta.append(lido);
+    }
+    return interpretar_resposta(resposta);
 }
 
 }  // namespace nuvra::dorvi

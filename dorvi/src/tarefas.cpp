@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace nuvra::dorvi {
@@ -19,7 +20,11 @@ class Pool {
             tem_trabalho_.notify_one();
             return;
         }
-        std::thread([this] { trabalhar(); }).detach();
+        try {
+            std::thread([this] { trabalhar(); }).detach();
+        } catch (const std::system_error&) {
+            // No thread to be had now: the work waits in the queue for the next one.
+        }
     }
 
   private:

@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
                       std::to_string(porta);
 
     nuvra::servidor_dev::registrar_catalogo(*servidor, opcoes);
+    nuvra::servidor_dev::registrar_atualizacao(*servidor, opcoes);
     nuvra::servidor_dev::registrar_conta(*servidor, opcoes);
 
     std::cout << porta << std::endl;

@@ -11,7 +11,7 @@ namespace nuvra::servidor_dev {
 
 struct Opcoes {
     // Holds catalogo.json (the manifest to sign; "{servidor}" stands for `endereco`) and
-    // pacotes/ (the files served under /pacotes/).
+    // pacotes/ (the files served under /pacotes/) and atualizacao/ (the app's own update).
     std::filesystem::path dados;
     // The base address this server answers on, e.g. "http://127.0.0.1:41234".
     std::string endereco;
@@ -21,6 +21,8 @@ struct Opcoes {
 
 // /api/catalogo, /pacotes/<nome>, and their switches under /_teste/.
 void registrar_catalogo(httplib::Server& servidor, Opcoes& opcoes);
+// /dorvi/latest.json and /dorvi/<nome> from <dados>/atualizacao/, and /_teste/atualizacao.
+void registrar_atualizacao(httplib::Server& servidor, Opcoes& opcoes);
 // /login, /api/dispositivo, /api/sair, and their switches under /_teste/.
 void registrar_conta(httplib::Server& servidor, Opcoes& opcoes);
 

@@ -34,7 +34,8 @@ std::optional<Diretorio> achar_diretorio(std::string_view z) {
         z.size() > eocd + maximo_comentario ? z.size() - eocd - maximo_comentario : 0;
     for (std::size_t p = z.size() - eocd + 1; p-- > menor;) {
         if (z.compare(p, 4, "PK\x05\x06") != 0) continue;
-        if (p + eocd + le(z, p + 20, 2) != z.size()) continue;
+        // Its comment must fit in what follows; bytes after the comment are tolerated.
+        if (p + eocd + le(z, p + 20, 2) > z.size()) continue;
         Diretorio d{le(z, p + 10, 2), le(z, p + 16, 4), le(z, p + 12, 4)};
         if (p >= 20 && z.compare(p - 20, 4, "PK\x06\x07") == 0) {
             const std::uint64_t registro = le(z, p - 20 + 8, 8);

@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/bin/bash
 # Runs a command in a session bus of its own with an unlocked Secret Service, HOME and XDG_* in a
 # fresh temporary folder, so nothing of the machine's own keyring or files is touched.
 set -eu
@@ -13,4 +13,13 @@ mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR
 chmod 700 "$XDG_RUNTIME_DIR"
 eval "$(printf 'senha-teste' | gnome-keyring-daemon --unlock --components=secrets)"
 export GNOME_KEYRING_CONTROL
-"$@"
+
+# The command gets a process group of its own, so whatever it started and left behind when it
+# crashed (the server stand-in) ends with it instead of holding the test's output open.
+set -m
+"$@" &
+comando=$!
+status=0
+wait "$comando" || status=$?
+kill -TERM -- "-$comando" 2>/dev/null || true
+exit "$status"

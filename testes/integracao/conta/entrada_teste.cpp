@@ -1,10 +1,12 @@
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -268,6 +270,27 @@ TEST_F(Entrada, SairComServidorInacessivelSaiMesmoAssim) {
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(segredo_no_chaveiro(), "");
     EXPECT_EQ(conta_no_estado(), nullptr);
+}
+
+// A sign-in replaces the kept account while `estado` reads it on another thread: every read
+// sees one whole account.
+TEST_F(Entrada, ContaLidaDuranteTrocaSempreInteira) {
+    ASSERT_TRUE(credencial_acesso()->guardar("t-qualquer"));
+    const Conta a{"a", "Ana", "a@exemplo.com"}, b{"b", "Bruno", "b@exemplo.com"};
+    guardar_conta(a);
+    std::atomic<bool> parar{false};
+    std::thread escritor([&] {
+        for (int i = 0; !parar; ++i)
+            guardar_conta(i % 2 == 0 ? b : a);
+    });
+    int inteiras = 0;
+    for (int i = 0; i < 200; ++i) {
+        auto lida = ler_conta();
+        if (lida == a || lida == b) ++inteiras;
+    }
+    parar = true;
+    escritor.join();
+    EXPECT_EQ(inteiras, 200);
 }
 
 // An entry another program wrote under the same names is the stored access when its secret is

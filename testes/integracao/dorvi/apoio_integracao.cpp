@@ -140,6 +140,32 @@ std::vector<std::string> ServicoFalso::pedidos() const {
     return pedidos_;
 }
 
+ServicoReal::ServicoReal(const fs::path& socket) {
+    char console[] = "--console";
+    char programa[] = SERVICO;
+    char* argv[] = {programa, console, nullptr};
+    if (posix_spawn(&pid_, SERVICO, nullptr, nullptr, argv, environ) != 0) {
+        throw std::runtime_error("o serviço não iniciou");
+    }
+    for (int i = 0; i < 500; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un endereco{};
+        endereco.sun_family = AF_UNIX;
+        std::strncpy(endereco.sun_path, socket.c_str(), sizeof endereco.sun_path - 1);
+        const bool pronto =
+            connect(fd, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco) == 0;
+        close(fd);
+        if (pronto) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    throw std::runtime_error("o socket do serviço não apareceu");
+}
+
+ServicoReal::~ServicoReal() {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+}
+
 fs::path fazer_zip(const fs::path& saida, const std::map<std::string, std::string>& arquivos) {
     const fs::path pasta = saida.string() + ".conteudo";
     fs::remove_all(pasta);

@@ -62,6 +62,19 @@ class ServicoFalso {
     std::thread fio_;
 };
 
+// The real service binary in console mode, with this process's environment (NUVRA_DORVI_PIPE,
+// NUVRA_SERVICO_RAIZ, ProgramData set by the test); ready once its socket accepts.
+class ServicoReal {
+  public:
+    explicit ServicoReal(const std::filesystem::path& socket);
+    ~ServicoReal();
+    ServicoReal(const ServicoReal&) = delete;
+    ServicoReal& operator=(const ServicoReal&) = delete;
+
+  private:
+    pid_t pid_ = -1;
+};
+
 // A zip made by the zip tool from `arquivos` (name → content); names ending in ".sh" are
 // made executable.
 std::filesystem::path fazer_zip(const std::filesystem::path& saida,

@@ -47,11 +47,17 @@ TEST_F(Protocolo, CadaLinhaRecebeUmaRespostaEOLacoContinua) {
         {"{\"op\":\"Ping\"}\n", invalido},
         {"{\"op\":\"voltar\"}\n", invalido},
         {"{\"op\":\"voltar\",\"id\":\"ABC\"}\n", falha("Programa inválido.")},
-        {"{\"op\":\"atualizar_dorvi\",\"arquivo\":\"/x\",\"assinatura\":\"y\"}\n",
-         falha("Atualização ainda não disponível.")},
+        {"{\"op\":\"atualizar_dorvi\",\"arquivo\":\"/nao-existe\",\"assinatura\":\"y\"}\n",
+         falha("Arquivo não encontrado.")},
     };
     for (const auto& c : casos)
         EXPECT_EQ(trocar(s.socket, c.pedido), c.resposta) << c.pedido;
+    // A self-update reaches its hand-off, which refuses a missing setup program.
+    const auto r = pedir(s.socket, {{"op", "atualizar_dorvi"},
+                                    {"arquivo", (s.sandbox.raiz / "nao-existe").string()},
+                                    {"assinatura", "x"}});
+    EXPECT_EQ(r["ok"], false);
+    EXPECT_NE(r["erro"], "pedido inválido");
     EXPECT_EQ(trocar(s.socket, "{\"op\":\"ping\"}\n"), pong);
     EXPECT_TRUE(ler(s.sandbox.raiz / "stderr.txt").find("pedido") == std::string::npos);
 }
@@ -75,14 +81,14 @@ TEST_F(Protocolo, LimiteDeUmMegabyte) {
 
 TEST_F(Protocolo, ClienteQueFechaSemEscreverEOutroLogoDepois) {
     {
-        auto c = plataforma::conectar_local(s.socket);
+        auto c = conectar(s.socket);
         ASSERT_TRUE(c.has_value());
     }
     EXPECT_EQ(trocar(s.socket, "{\"op\":\"ping\"}\n"), pong);
 }
 
 TEST_F(Protocolo, SemSocketEscutandoEnquantoUmPedidoEServido) {
-    auto primeiro = plataforma::conectar_local(s.socket);
+    auto primeiro = conectar(s.socket);
     ASSERT_TRUE(primeiro.has_value());
     ASSERT_TRUE(primeiro->escrever("{\"op\":").has_value());
     // Once the request is being read, nobody else can connect until it is answered.
@@ -165,7 +171,7 @@ TEST(Host, SobOGerenteAvisaProntoEParaSoDepoisDeResponder) {
     EXPECT_EQ(log.find('\n'), log.size() - 1) << log;
 
     // A request is being served when the stop arrives: it is still answered in full.
-    auto cliente = plataforma::conectar_local(socket);
+    auto cliente = conectar(socket);
     ASSERT_TRUE(cliente.has_value());
     ASSERT_TRUE(cliente->escrever("{\"op\":").has_value());
     esperar_recusa(socket);

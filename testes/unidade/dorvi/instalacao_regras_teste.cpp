@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "app_falso.h"
 #include "dorvi/src/eventos.h"
 #include "dorvi/src/instalacao.h"
 
@@ -57,6 +58,19 @@ TEST(Progresso, PayloadComChavesEmOrdem) {
               R"({"id":"app","baixado":5,"total":10,"fase":"baixando"})");
     EXPECT_EQ(payload_progresso({"app", 0, 0, fase_instalando}),
               R"({"id":"app","baixado":0,"total":0,"fase":"instalando"})");
+}
+
+TEST(Eventos, NomesEPayloadsDosTresEventos) {
+    teste::AppFalso app;
+    ASSERT_TRUE(emitir_progresso(app, {"app", 262145, 0, fase_baixando}));
+    ASSERT_TRUE(emitir_atualizado(app, "app"));
+    ASSERT_TRUE(emitir_pedido_abrir(app, "--bandeja"));
+    EXPECT_EQ(app.eventos(),
+              (std::vector<teste::EventoEmitido>{
+                  {"progresso", R"({"id":"app","baixado":262145,"total":0,"fase":"baixando"})"},
+                  {"atualizado", R"("app")"},
+                  {"pedido", R"({"id":"--bandeja","tipo":"abrir"})"},
+              }));
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ TEST_F(Instalados, IdForaDaRegraNaoAbreArquivo) {
     // Files that a path built from a bad id would reach.
     instalar("App", R"({"versao":"1.0","exe":"a.sh"})");
     teste::gravar(raiz / "atual.json", R"({"versao":"1.0","exe":"a.sh"})");
-    for (const char* id : {"App", "", "..", std::string(41, 'a').c_str()}) {
+    for (const std::string& id : std::vector<std::string>{"App", "", "..", std::string(41, 'a')}) {
         EXPECT_EQ(ler_instalado(id), std::nullopt) << id;
         EXPECT_EQ(abrir_programa(id), falha(std::string(texto_programa_invalido))) << id;
     }

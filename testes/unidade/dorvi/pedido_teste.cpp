@@ -10,7 +10,7 @@ namespace {
 TEST(EnviarPedido, CentoEUmaTentativasCemEsperas) {
     int aberturas = 0, esperas = 0;
     auto r = abrir_com_tentativas(
-        [&]() -> Resultado<plataforma::ConexaoPipe> {
+        [&]() -> Resultado<plataforma::ConexaoLocal> {
             ++aberturas;
             return falha(texto_erro_sistema(ENOENT));
         },
@@ -24,9 +24,9 @@ TEST(EnviarPedido, CentoEUmaTentativasCemEsperas) {
 TEST(EnviarPedido, ParaDeTentarQuandoAbre) {
     int aberturas = 0, esperas = 0;
     auto r = abrir_com_tentativas(
-        [&]() -> Resultado<plataforma::ConexaoPipe> {
+        [&]() -> Resultado<plataforma::ConexaoLocal> {
             if (++aberturas < 101) return falha(texto_erro_sistema(ECONNREFUSED));
-            return plataforma::ConexaoPipe(-1);
+            return plataforma::ConexaoLocal();
         },
         [&] { ++esperas; });
     EXPECT_TRUE(r);

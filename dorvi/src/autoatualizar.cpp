@@ -1,0 +1,88 @@
+#include "dorvi/src/autoatualizar.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "comum/configuracao.h"
+#include "comum/texto.h"
+#include "dorvi/src/autoatualizar_assinatura.h"
+#include "dorvi/src/autoatualizar_manifesto.h"
+#include "dorvi/src/estado.h"
+#include "dorvi/src/http.h"
+#include "dorvi/src/pedido.h"
+#include "dorvi/src/servidor.h"
+#include "plataforma/arquivo_privado.h"
+
+namespace nuvra::dorvi {
+namespace {
+
+constexpr std::string_view texto_caminho_invalido =
+    "O caminho da pasta temporária não é um texto válido.";
+
+const std::string agente =
+    "User-Agent: nuvra-dorvi-atualizador/" + std::string(config::versao_dorvi);
+
+Resultado<std::optional<Atualizacao>> verificar() {
+    auto endpoint = endpoint_atualizacao(endereco_servidor());
+    if (!endpoint) return falha(endpoint.error());
+    PedidoHttp pedido;
+    pedido.url = *endpoint;
+    pedido.cabecalhos = {"Accept: application/json", agente};
+    pedido.limite = limite_verificacao;
+    auto resposta = enviar_http(pedido);
+    if (!resposta) return falha(resposta.error().texto);
+    return avaliar_resposta(resposta->status, resposta->corpo, config::versao_dorvi);
+}
+
+Resultado<std::string> baixar(const Download& download) {
+    PedidoHttp pedido;
+    pedido.url = download.url;
+    pedido.cabecalhos = {"Accept: application/octet-stream", agente};
+    pedido.limite = limite_download_setup;
+    auto resposta = enviar_http(pedido);
+    if (!resposta) return falha(resposta.error().texto);
+    if (resposta->status < 200 || resposta->status > 299) {
+        return falha(texto_falha_download(resposta->status));
+    }
+    return std::move(resposta->corpo);
+}
+
+}  // namespace
+
+Resultado<void> autoatualizar(Aplicativo& app) {
+    auto verificada = verificar();
+    if (!verificada) return falha(verificada.error());
+    if (!*verificada) return {};
+    const Atualizacao& atualizacao = **verificada;
+
+    // An install from the page is under way: the next cycle finds the update again.
+    if (!app.estado().instalando_vazio()) return {};
+
+    auto bytes = baixar(atualizacao.download);
+    if (!bytes) return falha(bytes.error());
+    if (auto r =
+            verificar_setup(*bytes, atualizacao.download.assinatura, config::chave_atualizador);
+        !r) {
+        return falha(r.error());
+    }
+
+    std::error_code ec;
+    auto temporaria = std::filesystem::temp_directory_path(ec);
+    if (ec) return falha(texto_erro_sistema(ec));
+    const auto arquivo = temporaria / nome_arquivo_instalador(atualizacao.versao);
+    // The request carries the path as JSON text.
+    if (!utf8_valido(arquivo.native())) return falha(std::string(texto_caminho_invalido));
+    if (auto r = plataforma::gravar_arquivo_privado(arquivo, *bytes); !r) return falha(r.error());
+
+    auto entregue = enviar_pedido({{"op", "atualizar_dorvi"},
+                                   {"arquivo", arquivo.string()},
+                                   {"assinatura", atualizacao.download.assinatura}});
+    if (!entregue) return falha(entregue.error());
+    // The service waits at most 60 s for this process before running the setup program.
+    app.encerrar(0);
+    return {};
+}
+
+}  // namespace nuvra::dorvi

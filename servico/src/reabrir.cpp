@@ -1,0 +1,62 @@
+#include "servico/src/reabrir.h"
+
+#include <system_error>
+
+#include "comum/json_estrito.h"
+#include "comum/texto.h"
+#include "plataforma/arquivo.h"
+#include "plataforma/sessao.h"
+#include "servico/src/atualizacao.h"
+#include "servico/src/raizes.h"
+
+namespace nuvra::servico {
+namespace {
+
+constexpr std::uint64_t maior_reabertura = 1 << 20;
+
+}  // namespace
+
+std::string texto_reabertura(std::uint32_t sessao) {
+    return "{\"sessao\":" + std::to_string(sessao) + "}";
+}
+
+std::optional<std::uint32_t> ler_reabertura(std::string_view texto) {
+    auto valor = ler_json_estrito(texto, 128);
+    if (!valor || valor->tipo != ValorJson::Tipo::objeto) return std::nullopt;
+    const ValorJson* sessao = nullptr;
+    // A repeated key: the last one counts.
+    for (const auto& [chave, membro] : valor->membros) {
+        if (chave == "sessao") sessao = &membro;
+    }
+    if (!sessao || sessao->tipo != ValorJson::Tipo::numero ||
+        sessao->numero != ValorJson::Numero::sem_sinal) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(sessao->sem_sinal);
+}
+
+std::filesystem::path caminho_reabertura() {
+    return pasta_dados_servico() / "reabrir.json";
+}
+
+void reabrir_aplicativo() {
+    const auto caminho = caminho_reabertura();
+    auto lido = plataforma::ler_arquivo_regular(caminho, maior_reabertura);
+    if (!lido || !utf8_valido(lido->vista())) return;
+    // Deleted before acting, so one record relaunches at most once.
+    std::error_code ec;
+    std::filesystem::remove(caminho, ec);
+    auto sessao = ler_reabertura(lido->vista());
+    if (!sessao) return;
+
+    const auto aplicativo = resolver_raizes().pasta_exe / "NuvraDorvi";
+    if (!plataforma::usuario_na_sessao(*sessao)) {
+        escrever_log_servico("sem usuário na sessão para reabrir o Dorvi");
+        return;
+    }
+    if (!plataforma::iniciar_na_sessao(*sessao, aplicativo, {"--bandeja"})) {
+        escrever_log_servico("não consegui reabrir o Dorvi");
+    }
+}
+
+}  // namespace nuvra::servico
