@@ -49,7 +49,7 @@ void encerrar(pid_t& pid) {
     pid = -1;
 }
 
-// What the page shows of one program: its name, its version line and its buttons.
+// What the page shows of one program: its version line, its buttons, a progress bar.
 struct Cartao {
     std::string meta;
     std::vector<std::string> botoes;
@@ -72,10 +72,13 @@ class Sistema : public ::testing::Test {
 
         servidor = teste::iniciar({NUVRA_SERVIDOR_DEV, "--dados", (pasta / "servidor").string()},
                                   {}, pasta / "servidor.log");
-        ASSERT_TRUE(
-            esperar([&] { return ler(pasta / "servidor.log").find('\n') != std::string::npos; }));
-        endereco = "http://127.0.0.1:" +
-                   ler(pasta / "servidor.log").substr(0, ler(pasta / "servidor.log").find('\n'));
+        // Its first line is the port it listens on.
+        std::string linha;
+        ASSERT_TRUE(esperar([&] {
+            linha = ler(pasta / "servidor.log");
+            return linha.find('\n') != std::string::npos;
+        }));
+        endereco = "http://127.0.0.1:" + linha.substr(0, linha.find('\n'));
 
         fs::create_directories(pasta / "sistema/programas");
         fs::create_directories(pasta / "sistema/dados");
