@@ -221,7 +221,7 @@ TEST_F(Sistema, UmUsuarioEntraInstalaAbreAtualizaVoltaDesinstalaEOCicloAtualiza)
     capturar("2-lista");
 
     // Install, the download held back so that the progress bar can be seen.
-    ajustar_downloads({{"atraso_ms", 3000}});
+    ajustar_downloads({{"atraso_ms", 5000}});
     ASSERT_NO_FATAL_FAILURE(clicar_no_cartao("Saudação", "Instalar"));
     ASSERT_TRUE(esperar([&] { return cartao("Saudação").barra; }));
     EXPECT_EQ(cartao("Saudação").botoes, std::vector<std::string>{"Instalando…"});
