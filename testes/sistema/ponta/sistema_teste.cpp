@@ -39,6 +39,14 @@ int porta_livre() {
     return ntohs(endereco.sin_port);
 }
 
+// Whether an instance of the app holds its name on this test's session bus.
+bool app_no_barramento() {
+    const auto saida = rodar(
+        "gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
+        "--method org.freedesktop.DBus.NameHasOwner com.nuvrasoftware.dorvi");
+    return saida.texto.find("true") != std::string::npos;
+}
+
 void encerrar(pid_t& pid) {
     if (pid <= 0) return;
     kill(pid, SIGTERM);
@@ -291,6 +299,9 @@ TEST_F(Sistema, UmUsuarioEntraInstalaAbreAtualizaVoltaDesinstalaEOCicloAtualiza)
         [&] { return cartao("Saudação").botoes == std::vector<std::string>{"Abrir"}; }, 60s));
     publicar("catalogo-novo.json");
     web->fechar_sessao();
+    // The next start must find the first instance gone, or it would only hand its command line
+    // over to it and leave the driver waiting for a window that never comes.
+    ASSERT_TRUE(esperar([] { return !app_no_barramento(); }, 30s));
     ASSERT_NO_FATAL_FAILURE(abrir_app());
     ASSERT_TRUE(esperar(
         [&] { return cartao("Saudação").meta == "Versão 1.1.0 · voltar para 1.0.0 · desinstalar"; },
