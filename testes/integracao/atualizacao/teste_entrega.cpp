@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // A uid nobody is signed in as: the record is used up and only the log tells.
                     CasoReabertura{"SemUsuario", R"({"sessao":4000000000})", true,
                                    "sem usuário na sessão para reabrir o Dorvi"}),
-    [](const auto& info) { return std::string(info.param.nome); });
+    [](const auto& caso) { return std::string(caso.param.nome); });
 
 class ComoRoot : public Entrega {
   protected:

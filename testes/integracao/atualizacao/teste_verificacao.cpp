@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      fs::remove(d.servido("0.3.0"));
                                  },
                                  "`Download request failed with status: 404 Not Found`", 1}),
-    [](const auto& info) { return std::string(info.param.nome); });
+    [](const auto& caso) { return std::string(caso.param.nome); });
 
 }  // namespace
 }  // namespace nuvra::teste

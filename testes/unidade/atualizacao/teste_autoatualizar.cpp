@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "", "invalid value for `pub_date`: "},
         CasoManifesto{"CorpoVazio", "", "", "error decoding response body: "},
         CasoManifesto{"NaoEObjeto", R"(["0.3.0"])", "", "invalid type"}),
-    [](const auto& info) { return std::string(info.param.nome); });
+    [](const auto& caso) { return std::string(caso.param.nome); });
 
 TEST(RespostaDaVerificacao, StatusDecideAntesDoCorpo) {
     auto sem_conteudo = avaliar_resposta(204, "", atual);
