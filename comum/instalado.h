@@ -30,8 +30,8 @@ std::string texto_atual_json(const Instalado& registro);
 nlohmann::json instalado_para_valor(const Instalado& registro);
 // Compact, keys in the order versao, exe, anterior, fixada: the form the page receives.
 nlohmann::ordered_json escrever_instalado(const Instalado& registro);
-// Writes atual.json.tmp in the program folder, then renames it over atual.json.
-Resultado<void> gravar_instalado(const std::filesystem::path& pasta_programa,
-                                 const Instalado& registro);
+// `exe` as a path below the version folder. "\" separates folders as "/" does, the same as in
+// the package's names, so `bin\app` names the file a package unpacked to bin/app.
+std::filesystem::path caminho_exe(std::string_view exe);
 
 }  // namespace nuvra

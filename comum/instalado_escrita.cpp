@@ -1,6 +1,3 @@
-#include <cerrno>
-#include <fstream>
-
 #include "comum/instalado.h"
 
 namespace nuvra {
@@ -36,23 +33,6 @@ nlohmann::ordered_json escrever_instalado(const Instalado& registro) {
         registro.anterior ? nlohmann::ordered_json(*registro.anterior) : nlohmann::ordered_json();
     valor["fixada"] = registro.fixada;
     return valor;
-}
-
-Resultado<void> gravar_instalado(const std::filesystem::path& pasta_programa,
-                                 const Instalado& registro) {
-    const auto temporario = pasta_programa / "atual.json.tmp";
-    const std::string texto = texto_atual_json(registro);
-    {
-        errno = 0;
-        std::ofstream arquivo(temporario, std::ios::binary | std::ios::trunc);
-        if (arquivo) arquivo.write(texto.data(), static_cast<std::streamsize>(texto.size()));
-        if (arquivo) arquivo.close();
-        if (!arquivo) return falha(texto_erro_sistema(errno != 0 ? errno : EIO));
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporario, pasta_programa / "atual.json", ec);
-    if (ec) return falha(texto_erro_sistema(ec));
-    return {};
 }
 
 }  // namespace nuvra

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -41,6 +42,12 @@ class Bytes {
 std::expected<Bytes, FalhaLeitura> ler_arquivo_regular(const std::filesystem::path& caminho,
                                                        std::uint64_t limite);
 
+// Hands the file to `bloco` piece by piece, with the checks and failures of
+// ler_arquivo_regular, so that a large file needs no memory of its size.
+std::expected<void, FalhaLeitura> ler_em_blocos(const std::filesystem::path& caminho,
+                                                std::uint64_t limite,
+                                                const std::function<void(std::string_view)>& bloco);
+
 class ArquivoNovo {
   public:
     // Creates the file or truncates an existing one; a link at the path is refused, not followed.
@@ -51,6 +58,8 @@ class ArquivoNovo {
     ~ArquivoNovo();
 
     Resultado<void> escrever(std::string_view bytes);
+    // What was written reaches the disk.
+    Resultado<void> assentar();
     // Sets the mode exactly (no umask) and closes.
     Resultado<void> fechar();
 

@@ -1,10 +1,9 @@
 #include "dorvi/src/instalados.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "comum/arquivo_texto.h"
 #include "comum/regras.h"
 #include "comum/texto.h"
 #include "dorvi/src/dados.h"
@@ -20,11 +19,9 @@ std::filesystem::path raiz_apps() {
 
 std::optional<Instalado> ler_instalado(std::string_view id) {
     if (!id_valido(id)) return std::nullopt;
-    std::ifstream arquivo(raiz_apps() / id / "atual.json", std::ios::binary);
-    if (!arquivo) return std::nullopt;
-    std::string texto{std::istreambuf_iterator<char>(arquivo), std::istreambuf_iterator<char>()};
-    if (arquivo.bad() || !utf8_valido(texto)) return std::nullopt;
-    auto registro = instalado_de_texto(texto);
+    const auto texto = ler_texto_arquivo(raiz_apps() / id / "atual.json");
+    if (!texto || !utf8_valido(*texto)) return std::nullopt;
+    auto registro = instalado_de_texto(*texto);
     if (!registro) return std::nullopt;
     return std::move(*registro);
 }
@@ -33,7 +30,7 @@ Resultado<void> abrir_programa(std::string_view id) {
     if (!id_valido(id)) return falha(std::string(texto_programa_invalido));
     const auto registro = ler_instalado(id);
     if (!registro) return falha(std::string(texto_programa_nao_instalado));
-    const auto programa = raiz_apps() / id / registro->versao / registro->exe;
+    const auto programa = raiz_apps() / id / registro->versao / caminho_exe(registro->exe);
     const auto pasta = programa.has_parent_path() ? programa.parent_path() : programa;
     if (!plataforma::iniciar_programa(programa, pasta)) return falha(std::string(texto_nao_abriu));
     return {};

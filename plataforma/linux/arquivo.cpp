@@ -34,23 +34,46 @@ Bytes::~Bytes() {
     dados_ = nullptr;
 }
 
-std::expected<Bytes, FalhaLeitura> ler_arquivo_regular(const std::filesystem::path& caminho,
-                                                       std::uint64_t limite) {
+namespace {
+
+struct Aberto {
+    int fd = -1;
+    std::size_t tamanho = 0;
+    Aberto() = default;
+    Aberto(const Aberto&) = delete;
+    Aberto& operator=(const Aberto&) = delete;
+    Aberto(Aberto&& outro) noexcept : fd(std::exchange(outro.fd, -1)), tamanho(outro.tamanho) {}
+    ~Aberto() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// The checks come again on the open file, which a swap of the path cannot change.
+std::expected<Aberto, FalhaLeitura> abrir_regular(const std::filesystem::path& caminho,
+                                                  std::uint64_t limite) {
     struct stat st {};
     if (::stat(caminho.c_str(), &st) != 0) return std::unexpected(FalhaLeitura::nao_encontrado);
     if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > limite)
         return std::unexpected(FalhaLeitura::invalido);
-    const int fd = ::open(caminho.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return std::unexpected(FalhaLeitura::ilegivel);
-    struct Fechar {
-        int fd;
-        ~Fechar() { ::close(fd); }
-    } fechar{fd};
-    if (::fstat(fd, &st) != 0) return std::unexpected(FalhaLeitura::ilegivel);
+    Aberto a;
+    a.fd = ::open(caminho.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (a.fd < 0) return std::unexpected(FalhaLeitura::ilegivel);
+    if (::fstat(a.fd, &st) != 0) return std::unexpected(FalhaLeitura::ilegivel);
     if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > limite)
         return std::unexpected(FalhaLeitura::invalido);
+    a.tamanho = static_cast<std::size_t>(st.st_size);
+    return a;
+}
+
+}  // namespace
+
+std::expected<Bytes, FalhaLeitura> ler_arquivo_regular(const std::filesystem::path& caminho,
+                                                       std::uint64_t limite) {
+    auto aberto = abrir_regular(caminho, limite);
+    if (!aberto) return std::unexpected(aberto.error());
+    const int fd = aberto->fd;
     Bytes b;
-    const auto tamanho = static_cast<std::size_t>(st.st_size);
+    const std::size_t tamanho = aberto->tamanho;
     b.reservado_ = tamanho == 0 ? 1 : tamanho;
     void* m =
         ::mmap(nullptr, b.reservado_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -86,6 +109,24 @@ std::expected<Bytes, FalhaLeitura> ler_arquivo_regular(const std::filesystem::pa
     return b;
 }
 
+std::expected<void, FalhaLeitura> ler_em_blocos(
+    const std::filesystem::path& caminho, std::uint64_t limite,
+    const std::function<void(std::string_view)>& bloco) {
+    auto aberto = abrir_regular(caminho, limite);
+    if (!aberto) return std::unexpected(aberto.error());
+    std::vector<char> buffer(1u << 20);
+    // Never more than the size checked: a file that grows meanwhile is cut there.
+    std::size_t restante = aberto->tamanho;
+    while (restante > 0) {
+        const ssize_t r = ::read(aberto->fd, buffer.data(), std::min(buffer.size(), restante));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return std::unexpected(FalhaLeitura::ilegivel);
+        bloco({buffer.data(), static_cast<std::size_t>(r)});
+        restante -= static_cast<std::size_t>(r);
+    }
+    return {};
+}
+
 Resultado<ArquivoNovo> ArquivoNovo::criar(const std::filesystem::path& caminho, unsigned modo) {
     const int fd = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
                           static_cast<mode_t>(modo & 0777));
@@ -107,6 +148,11 @@ Resultado<void> ArquivoNovo::escrever(std::string_view bytes) {
         if (r < 0) return falha(texto_erro_sistema(errno));
         bytes.remove_prefix(static_cast<std::size_t>(r));
     }
+    return {};
+}
+
+Resultado<void> ArquivoNovo::assentar() {
+    if (::fsync(fd_) != 0) return falha(texto_erro_sistema(errno));
     return {};
 }
 

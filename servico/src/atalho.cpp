@@ -1,14 +1,13 @@
 #include "servico/src/atalho.h"
 
-#include <fstream>
-#include <iterator>
 #include <string_view>
 #include <system_error>
 
+#include "comum/arquivo_texto.h"
 #include "comum/instalado.h"
 #include "comum/regras.h"
-#include "comum/texto.h"
 #include "plataforma/arquivo.h"
+#include "servico/src/registro.h"
 
 namespace nuvra::servico {
 
@@ -19,22 +18,12 @@ namespace {
 constexpr std::string_view tirados = "<>:\"/\\|?*";
 constexpr std::uintmax_t tamanho_maximo_entrada = 1 << 20;
 
-std::optional<std::string> ler_texto(const fs::path& caminho) {
-    std::ifstream f(caminho, std::ios::binary);
-    if (!f) return std::nullopt;
-    std::string t((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (f.bad()) return std::nullopt;
-    return t;
-}
-
 fs::path icone_do_programa(const Raizes& raizes, std::string_view id, const fs::path& alvo) {
     if (!id_valido(id)) return alvo;
     const fs::path pasta = raizes.programas / std::string(id);
-    const auto texto = ler_texto(pasta / "atual.json");
-    if (!texto || !utf8_valido(*texto)) return alvo;
-    const auto registro = instalado_de_texto(*texto);
+    const auto registro = registro_atual(pasta);
     if (!registro) return alvo;
-    return pasta / registro->versao / registro->exe;
+    return pasta / registro->versao / caminho_exe(registro->exe);
 }
 
 }  // namespace
@@ -80,7 +69,7 @@ void remover_atalhos(const Raizes& raizes, std::string_view id) {
         if (!item.is_regular_file(ec_item) || item.file_size(ec_item) > tamanho_maximo_entrada ||
             ec_item)
             continue;
-        const auto texto = ler_texto(item.path());
+        const auto texto = ler_texto_arquivo(item.path());
         if (!texto) continue;
         if (argumentos_exec(*texto) == deste) fs::remove(item.path(), ec_item);
     }

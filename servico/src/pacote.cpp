@@ -1,13 +1,12 @@
 #include "servico/src/pacote.h"
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "comum/regras.h"
-#include "comum/texto.h"
 #include "plataforma/arquivo.h"
+#include "plataforma/disco.h"
 #include "servico/src/nome_zip.h"
+#include "servico/src/registro.h"
 #include "servico/src/zip_leitor.h"
 
 namespace nuvra::servico {
@@ -58,16 +57,6 @@ Resultado<void> desempacotar(std::string_view pacote, const fs::path& staging) {
     return {};
 }
 
-std::optional<Instalado> registro_atual(const fs::path& pasta_programa) {
-    std::ifstream f(pasta_programa / "atual.json", std::ios::binary);
-    if (!f) return std::nullopt;
-    const std::string texto((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (f.bad() || !utf8_valido(texto)) return std::nullopt;
-    auto r = instalado_de_texto(texto);
-    if (!r) return std::nullopt;
-    return *r;
-}
-
 // Puts the staging folder in place of the version folder. An existing version folder is
 // swapped out in one step, so the name never stands empty or half-filled, and removed after.
 Resultado<void> por_no_lugar(const fs::path& staging, const fs::path& versao) {
@@ -83,7 +72,22 @@ Resultado<void> por_no_lugar(const fs::path& staging, const fs::path& versao) {
     return {};
 }
 
+// Before the staging folder took a name no version can have, it was the version followed by
+// ".instalando", which is itself a valid version: such a folder goes only when the record
+// keeps no version of that name.
+void remover_staging_antigo(const fs::path& pasta, std::string_view versao,
+                            const std::optional<Instalado>& registro) {
+    const std::string antigo = std::string(versao) + ".instalando";
+    if (registro && (registro->versao == antigo || registro->anterior == antigo)) return;
+    std::error_code ec;
+    fs::remove_all(pasta / antigo, ec);
+}
+
 }  // namespace
+
+std::string pasta_staging(std::string_view versao) {
+    return std::string(versao) + "~instalando";
+}
 
 std::optional<std::string> versao_anterior(const std::optional<std::string>& anterior,
                                            std::string_view nova) {
@@ -110,16 +114,18 @@ Resultado<Instalado> instalar_pacote(const fs::path& programas, const AppCatalog
     if (!id_valido(entrada.id) || !versao_valida(entrada.versao)) return falha("Pacote inválido.");
     const fs::path pasta = programas / entrada.id;
     const fs::path versao = pasta / entrada.versao;
-    const fs::path staging = pasta / (entrada.versao + ".instalando");
+    const fs::path staging = pasta / pasta_staging(entrada.versao);
+    const auto anterior_registro = registro_atual(pasta);
 
     std::error_code ec;
     fs::remove_all(staging, ec);
+    remover_staging_antigo(pasta, entrada.versao, anterior_registro);
     fs::create_directories(staging, ec);
     if (ec) return erro_sistema(ec);
 
     if (auto r = desempacotar(pacote, staging); !r) return std::unexpected(r.error());
 
-    const fs::path exe = staging / entrada.exe;
+    const fs::path exe = staging / caminho_exe(entrada.exe);
     if (!fs::is_regular_file(exe, ec)) {
         fs::remove_all(staging, ec);
         return falha("O pacote não tem o programa esperado.");
@@ -127,9 +133,11 @@ Resultado<Instalado> instalar_pacote(const fs::path& programas, const AppCatalog
     // A package made where files carry no modes must still run.
     fs::permissions(exe, static_cast<fs::perms>(modo_executavel), ec);
 
+    // The files reach the disk before any rename makes them current, so a power loss never
+    // leaves a record naming a version whose files were still in memory.
+    if (auto r = plataforma::assentar_pasta_inteira(staging); !r) return std::unexpected(r.error());
     if (auto r = por_no_lugar(staging, versao); !r) return std::unexpected(r.error());
 
-    const auto anterior_registro = registro_atual(pasta);
     Instalado registro{
         entrada.versao, entrada.exe,
         versao_anterior(anterior_registro ? std::optional(anterior_registro->versao) : std::nullopt,

@@ -16,6 +16,9 @@ namespace nuvra::servico {
 Resultado<Instalado> instalar_pacote(const std::filesystem::path& programas,
                                      const AppCatalogo& entrada, std::string_view pacote);
 
+// The staging folder's name: "~" is in no version, so it never names an installed version.
+std::string pasta_staging(std::string_view versao);
+
 std::optional<std::string> versao_anterior(const std::optional<std::string>& anterior,
                                            std::string_view nova);
 

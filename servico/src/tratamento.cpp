@@ -1,7 +1,5 @@
 #include "servico/src/tratamento.h"
 
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <type_traits>
 
@@ -10,10 +8,10 @@
 #include "comum/instalado.h"
 #include "comum/regras.h"
 #include "comum/sha256.h"
-#include "comum/texto.h"
 #include "servico/src/atalho.h"
 #include "servico/src/atualizacao.h"
 #include "servico/src/pacote.h"
+#include "servico/src/registro.h"
 
 namespace nuvra::servico {
 
@@ -44,24 +42,16 @@ nlohmann::json instalar(const Raizes& raizes, const Instalar& pedido) {
     return resposta_sucesso(valor_do_registro(*registro));
 }
 
-std::optional<std::string> ler_texto(const std::filesystem::path& caminho) {
-    std::ifstream f(caminho, std::ios::binary);
-    if (!f) return std::nullopt;
-    std::string texto((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (f.bad()) return std::nullopt;
-    return texto;
-}
-
 nlohmann::json voltar(const Raizes& raizes, const Voltar& pedido) {
     if (!id_valido(pedido.id)) return resposta_falha("Programa inválido.");
     const auto pasta = raizes.programas / pedido.id;
-    const auto texto = ler_texto(pasta / "atual.json");
-    if (!texto || !utf8_valido(*texto)) return resposta_falha("Não instalado.");
+    const auto texto = texto_atual_json_da_pasta(pasta);
+    if (!texto) return resposta_falha("Não instalado.");
     auto atual = instalado_de_texto(*texto);
     if (!atual) return resposta_falha(atual.error());
     if (!atual->anterior) return resposta_falha("Não há versão anterior guardada.");
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(pasta / *atual->anterior / atual->exe, ec))
+    if (!std::filesystem::is_regular_file(pasta / *atual->anterior / caminho_exe(atual->exe), ec))
         return resposta_falha("A versão anterior não está mais no computador.");
     const Instalado novo{*atual->anterior, atual->exe, atual->versao, true};
     if (auto gravado = gravar_instalado(pasta, novo); !gravado)

@@ -4,9 +4,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
-#include "servico/src/nome_zip.h"
+#include "servico/src/zip_diretorio.h"
 
 namespace nuvra::servico {
 
@@ -35,11 +36,24 @@ std::string texto_falha_dados(zip_error_t* erro, std::uint16_t metodo) {
     }
 }
 
+// The name the library shows for an entry (a NUL turned into a space), when it agrees with the
+// stored one or with the Unicode Path field that stands in for it; whether that name has a NUL.
+std::optional<bool> nome_confere(const char* da_biblioteca, const EntradaCentral& e) {
+    if (da_biblioteca == nullptr) return std::nullopt;
+    for (const auto* nome : {&e.nome, e.nome_unicode ? &*e.nome_unicode : nullptr}) {
+        if (nome == nullptr) continue;
+        std::string visto = *nome;
+        std::ranges::replace(visto, '\0', ' ');
+        if (visto == da_biblioteca) return nome->find('\0') != std::string::npos;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 struct LeitorZip::Estado {
     zip_t* zip = nullptr;
-    std::vector<bool> nul_no_nome;
+    std::vector<bool> nul_no_nome, local_confere;
     ~Estado() {
         if (zip != nullptr) zip_discard(zip);
     }
@@ -62,18 +76,25 @@ Resultado<LeitorZip> LeitorZip::abrir(std::string_view bytes) {
         zip_source_free(fonte);
         return corrompido();
     }
-    // The library turns a NUL in a name into a space: the stored names tell them apart, and
-    // must otherwise be the very names the library reads.
-    auto brutos = nomes_brutos(bytes);
+    // The library turns a NUL in a name into a space, and reads no local header but for its
+    // lengths: the archive's own records fill these gaps, and must describe the very entries
+    // the library reads.
+    const auto central = diretorio_central(bytes);
     const zip_int64_t n = zip_get_num_entries(estado->zip, 0);
-    if (!brutos || n < 0 || brutos->size() != static_cast<std::uint64_t>(n)) return corrompido();
+    if (!central || n < 0 || central->size() != static_cast<std::uint64_t>(n) ||
+        !sem_sobreposicao(bytes, *central))
+        return corrompido();
     for (zip_int64_t i = 0; i < n; ++i) {
-        const char* nome = zip_get_name(estado->zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-        std::string bruto = (*brutos)[static_cast<std::size_t>(i)];
-        const bool nul = bruto.find('\0') != std::string::npos;
-        std::ranges::replace(bruto, '\0', ' ');
-        if (nome == nullptr || bruto != nome) return corrompido();
-        estado->nul_no_nome.push_back(nul);
+        const auto indice = static_cast<zip_uint64_t>(i);
+        const auto& e = (*central)[static_cast<std::size_t>(i)];
+        const auto nul = nome_confere(zip_get_name(estado->zip, indice, ZIP_FL_ENC_RAW), e);
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (!nul || zip_stat_index(estado->zip, indice, ZIP_FL_ENC_RAW, &st) != 0 ||
+            !(st.valid & ZIP_STAT_COMP_METHOD) || st.comp_method != e.metodo)
+            return corrompido();
+        estado->nul_no_nome.push_back(*nul);
+        estado->local_confere.push_back(cabecalho_local_confere(bytes, e));
     }
     return LeitorZip(std::move(estado));
 }
@@ -83,9 +104,11 @@ std::uint64_t LeitorZip::quantas() const {
 }
 
 Resultado<EntradaZip> LeitorZip::entrada(std::uint64_t indice) const {
+    if (indice >= quantas() || !estado_->local_confere[indice]) return corrompido();
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(estado_->zip, indice, 0, &st) != 0) return corrompido();
+    // The name is UTF-8 only when the entry says so; otherwise code page 437.
+    if (zip_stat_index(estado_->zip, indice, ZIP_FL_ENC_STRICT, &st) != 0) return corrompido();
     const auto precisa = ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_COMP_METHOD;
     if ((st.valid & precisa) != precisa) return corrompido();
     if (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE) return corrompido();
@@ -104,6 +127,7 @@ Resultado<EntradaZip> LeitorZip::entrada(std::uint64_t indice) const {
 
 Resultado<void> LeitorZip::copiar(
     std::uint64_t indice, const std::function<Resultado<void>(std::string_view)>& destino) const {
+    if (indice >= quantas() || !estado_->local_confere[indice]) return corrompido();
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(estado_->zip, indice, 0, &st) != 0) return corrompido();

@@ -105,6 +105,40 @@ TEST_F(Instalacao, VoltarEDesinstalarRecusam) {
     EXPECT_EQ(pedir_id("voltar", "jogo"), nlohmann::json::parse(falha("Não instalado.")));
 }
 
+TEST_F(Instalacao, AtualJsonIlegivelNaoDerrubaOServico) {
+    // A folder in place of atual.json: reading it fails, and the service answers on.
+    fs::create_directories(s.programas / "jogo" / "atual.json" / "dentro");
+    EXPECT_EQ(pedir_id("voltar", "jogo"), nlohmann::json::parse(falha("Não instalado.")));
+    // No previous record; the new one cannot take the folder's place.
+    const auto r = instalar("1.0");
+    ASSERT_EQ(r["ok"], false) << r;
+    EXPECT_TRUE(r["erro"].get<std::string>().find(" (os error ") != std::string::npos) << r;
+    EXPECT_EQ(pedir(s.socket, {{"op", "ping"}})["ok"], true);
+}
+
+TEST_F(Instalacao, ExeComBarraInvertida) {
+    for (const std::string versao : {"1.0", "1.1"})
+        ASSERT_EQ(
+            instalar_pacote(s.socket, "jogo", versao, "bin\\jogo", pacote(versao)),
+            registro(versao, "bin\\jogo",
+                     versao == "1.0" ? std::nullopt : std::optional<std::string>("1.0"), false));
+    EXPECT_EQ(pedir_id("voltar", "jogo"), registro("1.0", "bin\\jogo", "1.1", true));
+}
+
+TEST_F(Instalacao, StagingNaoTomaONomeDeUmaVersao) {
+    // "1.0.instalando" is itself a valid version.
+    ASSERT_EQ(instalar("1.0.instalando")["ok"], true);
+    EXPECT_EQ(instalar("1.0"), registro("1.0", "bin/jogo", "1.0.instalando", false));
+    EXPECT_EQ(pastas(), (std::vector<std::string>{"1.0.instalando/", "1.0/", "atual.json"}));
+    EXPECT_EQ(pedir_id("voltar", "jogo"), registro("1.0.instalando", "bin/jogo", "1.0", true));
+
+    // A staging folder of the former form, left by a failed install, goes with the next one.
+    fs::create_directories(s.programas / "jogo" / "2.0.instalando" / "resto");
+    const auto sem_programa = zip_simples(s.sandbox.raiz / "sem.zip", {{"outro", "x"}});
+    ASSERT_EQ(instalar_pacote(s.socket, "jogo", "2.0", "bin/jogo", sem_programa)["ok"], false);
+    EXPECT_EQ(pastas(), (std::vector<std::string>{"1.0.instalando/", "1.0/", "atual.json"}));
+}
+
 TEST_F(Instalacao, FalhasDoInstalarNaoMudamNada) {
     const auto zip = pacote("2.0");
     const std::string sha = sha256_de(zip);

@@ -37,15 +37,19 @@ const std::vector<std::string> arvore_fonte = {"bin/",          "bin/app",  "caf
 
 TEST_F(Pacotes, ArquivadoresReais) {
     const auto d = fonte().string();
+    // Info-ZIP's zip stores the UTF-8 bytes without the UTF-8 flag: such names are code page 437.
+    const std::vector<std::string> arvore_cp437 = {
+        "bin/", "bin/app", "caf├⌐/", "caf├⌐/├▒o├▒o.txt", "leia.txt", "vazia/"};
     const struct {
         std::string nome, comando;
+        bool cp437;
     } casos[] = {
-        {"zip", "cd '" + d + "' && LC_ALL=C.UTF-8 zip -q -r '{}' ."},
-        {"zip-guardado", "cd '" + d + "' && LC_ALL=C.UTF-8 zip -q -r -0 '{}' ."},
-        {"zip-fluxo", "cd '" + d + "' && LC_ALL=C.UTF-8 zip -q -r - . | cat > '{}'"},
-        {"7z", "cd '" + d + "' && 7z a -tzip -bd -bso0 -bsp0 '{}' ."},
-        {"7z-guardado", "cd '" + d + "' && 7z a -tzip -mx=0 -bd -bso0 -bsp0 '{}' ."},
-        {"7z-utf8", "cd '" + d + "' && 7z a -tzip -mcu=on -bd -bso0 -bsp0 '{}' ."},
+        {"zip", "cd '" + d + "' && LC_ALL=C.UTF-8 zip -q -r '{}' .", true},
+        {"zip-guardado", "cd '" + d + "' && LC_ALL=C.UTF-8 zip -q -r -0 '{}' .", true},
+        {"zip-fluxo", "cd '" + d + "' && LC_ALL=C.UTF-8 zip -q -r - . | cat > '{}'", true},
+        {"7z", "cd '" + d + "' && 7z a -tzip -bd -bso0 -bsp0 '{}' .", false},
+        {"7z-guardado", "cd '" + d + "' && 7z a -tzip -mx=0 -bd -bso0 -bsp0 '{}' .", false},
+        {"7z-utf8", "cd '" + d + "' && 7z a -tzip -mcu=on -bd -bso0 -bsp0 '{}' .", false},
     };
     int versao = 0;
     for (const auto& c : casos) {
@@ -56,8 +60,9 @@ TEST_F(Pacotes, ArquivadoresReais) {
         const std::string v = std::to_string(++versao);
         const auto r = instalar_pacote(s.socket, "arq", v, "bin/app", zip);
         ASSERT_EQ(r["ok"], true) << c.nome << ": " << r;
-        EXPECT_EQ(arvore(s.programas / "arq" / v), arvore_fonte) << c.nome;
-        EXPECT_EQ(ler(s.programas / "arq" / v / "café" / "ñoño.txt"), "acentos") << c.nome;
+        const auto& esperada = c.cp437 ? arvore_cp437 : arvore_fonte;
+        EXPECT_EQ(arvore(s.programas / "arq" / v), esperada) << c.nome;
+        EXPECT_EQ(ler(s.programas / "arq" / v / esperada[3]), "acentos") << c.nome;
     }
 }
 
@@ -79,6 +84,17 @@ TEST_F(Pacotes, ZipfileDoPython) {
          "app",
          descricao({entrada("app", "x"), {{"nome_hex", "636166822e747874"}, {"dados", "y"}}}),
          {"app", "café.txt"}},
+        // Without the flag even bytes that happen to be valid UTF-8 are code page 437.
+        {"cp437-parece-utf8",
+         "app",
+         descricao({entrada("app", "x"), {{"nome_hex", "636166c3a92e747874"}, {"dados", "y"}}}),
+         {"app", "caf├⌐.txt"}},
+        // A Unicode Path field for the very name stored stands in for it.
+        {"caminho-unicode",
+         "app",
+         descricao({entrada("app", "x"),
+                    {{"nome_hex", "636166822e747874"}, {"unicode", "ção.txt"}, {"dados", "y"}}}),
+         {"app", "ção.txt"}},
         {"caminhos",
          "app",
          descricao({entrada("app", "x"), entrada("a/../b.txt", "b"), entrada("./x", "x"),
@@ -99,6 +115,13 @@ nlohmann::json entradas_com(const nlohmann::json& ruim) {
     return descricao({entrada("antes.txt", "a"), ruim});
 }
 
+// The second entry's local header says otherwise than the central directory.
+nlohmann::json local_diferente(nlohmann::json mudar) {
+    mudar["indice"] = 1;
+    return descricao({entrada("antes.txt", "a"), entrada("app", std::string(300, 'x'))},
+                     {{"local", mudar}});
+}
+
 TEST_F(Pacotes, HostisRecusadosSemEscreverFora) {
     const std::string caminho = "Pacote com caminho inválido.", corrompido = "Pacote corrompido.";
     const struct {
@@ -115,6 +138,10 @@ TEST_F(Pacotes, HostisRecusadosSemEscreverFora) {
         {"nul", entradas_com({{"nome_hex", "617070002e747874"}, {"dados", "x"}}), caminho},
         {"bzip2", entradas_com(entrada("app", "x", "bzip2")), corrompido},
         {"lzma", entradas_com(entrada("app", "x", "lzma")), corrompido},
+        {"assinatura-local", local_diferente({{"assinatura", true}}), corrompido},
+        {"nome-local", local_diferente({{"nome", "ppa"}}), corrompido},
+        {"metodo-local", local_diferente({{"metodo", 0}}), corrompido},
+        {"tamanho-local", local_diferente({{"comprimido", 1}}), corrompido},
     };
     for (const auto& c : casos) {
         const auto zip = zip_python(s.sandbox.raiz / (c.nome + ".zip"), c.descricao);
@@ -122,8 +149,8 @@ TEST_F(Pacotes, HostisRecusadosSemEscreverFora) {
                   nlohmann::json::parse(falha(c.erro)))
             << c.nome;
         // The staging folder keeps the entries before the bad one; nothing else was written.
-        EXPECT_EQ(arvore(s.programas), (std::vector<std::string>{"hostil/", "hostil/1.instalando/",
-                                                                 "hostil/1.instalando/antes.txt"}))
+        EXPECT_EQ(arvore(s.programas), (std::vector<std::string>{"hostil/", "hostil/1~instalando/",
+                                                                 "hostil/1~instalando/antes.txt"}))
             << c.nome;
         EXPECT_FALSE(fs::exists(s.sandbox.raiz / "fora.txt"));
         EXPECT_FALSE(fs::exists("/tmp/fora.txt"));
@@ -143,6 +170,10 @@ TEST_F(Pacotes, DanificadosOuSemOPrograma) {
                descricao({entrada("app", "x")}, {{"multidisco", true}}));
     zip_python(s.sandbox.raiz / "tamanho.zip", descricao({grande}, {{"mentir_tamanho", 0}}));
     zip_python(s.sandbox.raiz / "sem-app.zip", descricao({entrada("outro", "x")}));
+    // Two entries of one name and content whose data are the same bytes.
+    zip_python(s.sandbox.raiz / "sobreposto.zip",
+               descricao({entrada("app", "x"), entrada("b", "y"), entrada("b", "y")},
+                         {{"apontar", nlohmann::json{2, 1}}}));
     zip_python(s.sandbox.raiz / "nenhuma.zip", descricao({}));
     const struct {
         std::string arquivo, erro;
@@ -150,15 +181,15 @@ TEST_F(Pacotes, DanificadosOuSemOPrograma) {
     } casos[] = {
         {"vazio.zip", corrompido, true},      {"texto.zip", corrompido, true},
         {"cifrado.zip", corrompido, true},    {"multidisco.zip", corrompido, true},
-        {"tamanho.zip", corrompido, true},    {"sem-app.zip", sem_programa, false},
-        {"nenhuma.zip", sem_programa, false},
+        {"tamanho.zip", corrompido, true},    {"sobreposto.zip", corrompido, true},
+        {"sem-app.zip", sem_programa, false}, {"nenhuma.zip", sem_programa, false},
     };
     for (const auto& c : casos) {
         fs::remove_all(s.programas);
         EXPECT_EQ(instalar_pacote(s.socket, "dano", "1", "app", s.sandbox.raiz / c.arquivo),
                   nlohmann::json::parse(falha(c.erro)))
             << c.arquivo;
-        EXPECT_EQ(fs::exists(s.programas / "dano" / "1.instalando"), c.staging_fica) << c.arquivo;
+        EXPECT_EQ(fs::exists(s.programas / "dano" / "1~instalando"), c.staging_fica) << c.arquivo;
         EXPECT_FALSE(fs::exists(s.programas / "dano" / "1")) << c.arquivo;
         EXPECT_FALSE(fs::exists(s.programas / "dano" / "atual.json")) << c.arquivo;
     }
@@ -179,7 +210,7 @@ TEST_F(Pacotes, DadosDanificadosDeixamOStagingAteAProximaInstalacao) {
         if (metodo == "stored") {
             EXPECT_EQ(erro, "Invalid checksum");
         }
-        EXPECT_TRUE(fs::exists(s.programas / "dano" / "1.instalando" / "app"));
+        EXPECT_TRUE(fs::exists(s.programas / "dano" / "1~instalando" / "app"));
     }
     const auto bom = zip_simples(s.sandbox.raiz / "bom.zip", {{"app", "ok"}});
     ASSERT_EQ(instalar_pacote(s.socket, "dano", "1", "app", bom)["ok"], true);

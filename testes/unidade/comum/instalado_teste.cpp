@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -128,52 +124,15 @@ TEST(Instalado, FormasJsonParaPipeEPagina) {
               R"({"versao":"2","exe":"e","anterior":"1","fixada":true})");
 }
 
-class GravarInstalado : public testing::Test {
-  protected:
-    void SetUp() override {
-        pasta = fs::temp_directory_path() /
-                ("nuvra-instalado-" + std::to_string(std::random_device()()));
-        fs::remove_all(pasta);
-        fs::create_directories(pasta);
-    }
-    void TearDown() override { fs::remove_all(pasta); }
-
-    static std::string ler(const fs::path& p) {
-        std::ifstream f(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    }
-
-    fs::path pasta;
-};
-
-TEST_F(GravarInstalado, SubstituiOAnteriorSemDeixarTemporario) {
-    const Instalado primeiro{"1.0", "a\\b.exe", std::nullopt, false};
-    const Instalado segundo{"1.0", "a\\b.exe", "1.1", true};
-    {
-        std::ofstream(pasta / "atual.json")
-            << "um texto antigo bem mais longo que o novo registro, "
-               "que não pode sobrar no fim do arquivo .............";
-    }
-    ASSERT_TRUE(gravar_instalado(pasta, primeiro));
-    ASSERT_TRUE(gravar_instalado(pasta, segundo));
-    EXPECT_EQ(ler(pasta / "atual.json"), texto_atual_json(segundo));
-    EXPECT_EQ(instalado_de_texto(ler(pasta / "atual.json")), segundo);
-    EXPECT_FALSE(fs::exists(pasta / "atual.json.tmp"));
-}
-
-TEST_F(GravarInstalado, FalhasComOTextoDoSistema) {
-    const Instalado r{"1.0", "a.exe", std::nullopt, false};
-    EXPECT_EQ(gravar_instalado(pasta / "nao-existe", r), falha(texto_erro_sistema(ENOENT)));
-
-    // atual.json is a folder: the move fails, and the record stays in atual.json.tmp.
-    fs::create_directory(pasta / "atual.json");
-    fs::create_directory(pasta / "atual.json" / "dentro");
-    const auto resultado = gravar_instalado(pasta, r);
-    ASSERT_FALSE(resultado);
-    EXPECT_TRUE(resultado.error().ends_with(" (os error " + std::to_string(EISDIR) + ")") ||
-                resultado.error().ends_with(" (os error " + std::to_string(ENOTEMPTY) + ")"))
-        << resultado.error();
-    EXPECT_EQ(ler(pasta / "atual.json.tmp"), texto_atual_json(r));
+TEST(Instalado, ExeViraCaminhoComAsDuasBarras) {
+    const std::vector<std::pair<std::string, fs::path>> casos = {
+        {"app", "app"},
+        {"bin\\app.exe", fs::path("bin") / "app.exe"},
+        {"a/b\\c", fs::path("a") / "b" / "c"},
+        {"", ""},
+    };
+    for (const auto& [exe, caminho] : casos)
+        EXPECT_EQ(caminho_exe(exe), caminho) << exe;
 }
 
 }  // namespace

@@ -94,21 +94,26 @@ TEST_F(Instalados, IdForaDaRegraNaoAbreArquivo) {
     EXPECT_EQ(abrir_programa("ausente"), falha(std::string(texto_programa_nao_instalado)));
     instalar("quebrado", R"({"versao":"1.0","versao":"1.1","exe":"a.sh"})");
     EXPECT_EQ(abrir_programa("quebrado"), falha(std::string(texto_programa_nao_instalado)));
+    // A folder in place of atual.json cannot be read.
+    std::filesystem::create_directories(raiz / "pasta" / "atual.json");
+    EXPECT_EQ(ler_instalado("pasta"), std::nullopt);
+    EXPECT_EQ(abrir_programa("pasta"), falha(std::string(texto_programa_nao_instalado)));
 }
 
 TEST_F(Instalados, AbreNaPastaDoExecutavel) {
     const auto saida = pasta.caminho() / "saida.txt";
     Variavel v("DORVI_TESTE_SAIDA", saida.string());
     const struct {
-        const char* exe;
+        const char* exe;  // as JSON text
         std::filesystem::path pasta_esperada;
     } casos[] = {
         {"iniciar.sh", raiz / "app" / "1.0"},
         {"bin/sub/iniciar.sh", raiz / "app" / "1.0" / "bin" / "sub"},
+        {R"(bin\\sub\\iniciar.sh)", raiz / "app" / "1.0" / "bin" / "sub"},
     };
     for (const auto& caso : casos) {
         std::filesystem::remove(saida);
-        script(raiz / "app" / "1.0" / caso.exe);
+        script(caso.pasta_esperada / "iniciar.sh");
         instalar("app", std::string(R"({"versao":"1.0","exe":")") + caso.exe + "\"}");
         ASSERT_EQ(abrir_programa("app"), Resultado<void>());
         // The program runs on by itself; wait for what it writes.
