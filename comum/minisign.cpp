@@ -86,24 +86,40 @@ bool ed25519_confere(std::string_view assinatura, std::string_view mensagem,
                                        reinterpret_cast<const unsigned char*>(chave.data())) == 0;
 }
 
-std::string blake2b_512(std::string_view bytes) {
+}  // namespace
+
+ResumoInstalador::ResumoInstalador() {
+    (void)iniciar_sodio();
+    crypto_generichash_init(&estado_, nullptr, 0, crypto_generichash_BYTES_MAX);
+}
+
+void ResumoInstalador::acrescentar(std::string_view bytes) {
+    crypto_generichash_update(&estado_, reinterpret_cast<const unsigned char*>(bytes.data()),
+                              bytes.size());
+}
+
+std::string ResumoInstalador::terminar() {
     std::string resumo(crypto_generichash_BYTES_MAX, '\0');
-    crypto_generichash(reinterpret_cast<unsigned char*>(resumo.data()), resumo.size(),
-                       reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), nullptr,
-                       0);
+    crypto_generichash_final(&estado_, reinterpret_cast<unsigned char*>(resumo.data()),
+                             resumo.size());
     return resumo;
 }
 
-}  // namespace
-
 Resultado<void> verificar_instalador(std::string_view bytes, std::string_view assinatura,
                                      std::string_view chave) {
+    ResumoInstalador resumo;
+    resumo.acrescentar(bytes);
+    return verificar_resumo_instalador(resumo.terminar(), assinatura, chave);
+}
+
+Resultado<void> verificar_resumo_instalador(std::string_view resumo, std::string_view assinatura,
+                                            std::string_view chave) {
     const auto k = ler_chave(chave);
     if (!k) return falha(std::string(texto_chave_atualizador_invalida));
     const auto s = ler_assinatura(assinatura);
     if (!s) return falha(std::string(texto_assinatura_formato_invalido));
     if (!iniciar_sodio() || s->id != k->id || s->algoritmo != "ED" ||
-        !ed25519_confere(s->assinatura, blake2b_512(bytes), k->publica) ||
+        !ed25519_confere(s->assinatura, resumo, k->publica) ||
         !ed25519_confere(s->global, s->assinatura + s->comentario, k->publica))
         return falha(std::string(texto_instalador_sem_assinatura));
     return {};

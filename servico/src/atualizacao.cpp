@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -20,7 +21,8 @@ constexpr std::string_view texto_arquivo_nao_encontrado = "Arquivo não encontra
 constexpr std::string_view texto_nao_preparou = "Não consegui preparar a atualização.";
 constexpr std::string_view texto_feche = "feche o Dorvi";
 
-// The file is read whole into memory: a bound keeps a huge or sparse file from exhausting it.
+// The file is staged on disk before its signature is known: a bound keeps a huge or sparse file
+// from filling the service's disk.
 constexpr std::uint64_t maior_instalador = 1ull << 30;
 constexpr std::chrono::seconds espera_pelo_cliente{60};
 
@@ -44,19 +46,46 @@ void rodar_instalador(std::filesystem::path programa, std::uint32_t pid) {
 
 Resultado<std::string> tratar_atualizar_dorvi(const std::string& arquivo,
                                               const std::string& assinatura, const Peer& cliente) {
-    auto lido = plataforma::ler_arquivo_regular(arquivo, maior_instalador);
-    if (!lido) return falha(std::string(texto_arquivo_nao_encontrado));
-    if (auto r = verificar_instalador(lido->vista(), assinatura, config::chave_atualizador); !r) {
-        return falha(r.error());
-    }
-
     // Only the service may write where the program it runs lies.
     const auto dados = pasta_dados_servico();
     std::error_code ec;
     std::filesystem::create_directories(dados, ec);
     const auto pasta = dados / "atualizacao";
     const auto programa = pasta / "nuvra-dorvi-setup";
-    if (!plataforma::preparar_pasta_privada(pasta) || !gravar(programa, lido->vista(), 0700)) {
+    const auto novo = pasta / "nuvra-dorvi-setup.novo";
+
+    // The file is copied and hashed in one pass, never held whole in memory; the copy takes
+    // the staged program's name only once the signature holds, and goes otherwise. A failure to
+    // stage it is told only after the signature, as the answer for a bad file comes first.
+    std::optional<plataforma::ArquivoNovo> copia;
+    if (plataforma::preparar_pasta_privada(pasta)) {
+        if (auto criado = plataforma::ArquivoNovo::criar(novo, 0700))
+            copia.emplace(std::move(*criado));
+    }
+    bool copiado = copia.has_value();
+    ResumoInstalador resumo;
+    const auto lido =
+        plataforma::ler_em_blocos(arquivo, maior_instalador, [&](std::string_view bloco) {
+            resumo.acrescentar(bloco);
+            if (copiado && !copia->escrever(bloco)) copiado = false;
+        });
+    if (copia && !copia->fechar()) copiado = false;
+    const auto descartar = [&] {
+        if (copia) std::filesystem::remove(novo, ec);
+    };
+    if (!lido) {
+        descartar();
+        return falha(std::string(texto_arquivo_nao_encontrado));
+    }
+    if (auto r =
+            verificar_resumo_instalador(resumo.terminar(), assinatura, config::chave_atualizador);
+        !r) {
+        descartar();
+        return falha(r.error());
+    }
+    if (copiado) std::filesystem::rename(novo, programa, ec);
+    if (!copiado || ec) {
+        descartar();
         return falha(std::string(texto_nao_preparou));
     }
 

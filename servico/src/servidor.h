@@ -14,9 +14,11 @@ namespace nuvra::servico {
 
 inline constexpr std::size_t limite_pedido = 1'048'576;
 inline constexpr std::size_t bloco_leitura = 8'192;
-// How long one connection may take to send its request and take its reply: a silent or
-// stalled client must not keep the service from everybody else.
-inline constexpr std::chrono::seconds prazo_conexao_padrao{30};
+// How long one connection may take to send its request, and again to take its reply. A client
+// writes its one line right after connecting, so a few seconds are plenty even on a loaded
+// machine; and while a silent client is held nobody else is served, whereas the application
+// gives up after about 10 s of retries: the bound must leave room for its other attempts.
+inline constexpr std::chrono::seconds prazo_conexao_padrao{3};
 
 struct OpcoesServidor {
     std::filesystem::path socket = plataforma::caminho_socket_servico();

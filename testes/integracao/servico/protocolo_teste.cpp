@@ -87,6 +87,37 @@ TEST_F(Protocolo, ClienteQueFechaSemEscreverEOutroLogoDepois) {
     EXPECT_EQ(trocar(s.socket, "{\"op\":\"ping\"}\n"), pong);
 }
 
+// The peak of the process's resident memory, in KiB.
+long pico_de_memoria(pid_t pid) {
+    const std::string status = ler("/proc/" + std::to_string(pid) + "/status");
+    const auto pos = status.find("VmHWM:");
+    return pos == std::string::npos ? -1 : std::stol(status.substr(pos + 6));
+}
+
+TEST_F(Protocolo, InstaladorRecusadoNaoOcupaMemoriaNemFica) {
+    constexpr long mib = 1024;
+    const auto grande = s.sandbox.raiz / "grande";
+    escrever(grande, "");
+    fs::resize_file(grande, 256 << 20);
+    for (const std::string assinatura : {"%%%", ""}) {
+        const auto r = pedir(s.socket, {{"op", "atualizar_dorvi"},
+                                        {"arquivo", grande.string()},
+                                        {"assinatura", assinatura}});
+        EXPECT_EQ(r, nlohmann::json::parse(falha("Assinatura em formato inválido.")));
+    }
+    // The file is hashed as it is staged, not read whole first.
+    EXPECT_LT(pico_de_memoria(s.servico->pid()), 64 * mib);
+    EXPECT_TRUE(fs::is_empty(s.dados / "Nuvra" / "atualizacao"));
+}
+
+TEST_F(Protocolo, ClienteCaladoNaoEsgotaAsTentativasDoAplicativo) {
+    auto calado = conectar(s.socket);
+    ASSERT_TRUE(calado.has_value());
+    esperar_recusa(s.socket);
+    // trocar retries for about 10 s, as the application's client does.
+    EXPECT_EQ(trocar(s.socket, "{\"op\":\"ping\"}\n"), pong);
+}
+
 TEST_F(Protocolo, SemSocketEscutandoEnquantoUmPedidoEServido) {
     auto primeiro = conectar(s.socket);
     ASSERT_TRUE(primeiro.has_value());
