@@ -1,5 +1,7 @@
-// Unpacking a 1 GiB package: the service's path (read once, hash, unpack from memory) against
-// `unzip -q` of the same file, in the same run; prints the times and the ratio.
+// Unpacking a 1 GiB package: the service's path (read once, hash, unpack from memory, flush to
+// disk before the version becomes current) against `unzip -q` of the same file followed by
+// `sync`, in the same run; prints the times and the ratios (also against unzip alone, which
+// leaves its files in memory).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -55,7 +57,8 @@ int main(int argc, char** argv) {
     const auto pacote = fazer_pacote(pasta);
     std::printf("pacote: %.1f MiB\n", static_cast<double>(fs::file_size(pacote)) / (1 << 20));
     const auto destino_unzip = pasta / "unzip", programas = pasta / "programas";
-    double melhor_unzip = 1e9, melhor_nosso = 1e9, melhor_so_desempacotar = 1e9;
+    double melhor_unzip = 1e9, melhor_unzip_sync = 1e9, melhor_nosso = 1e9,
+           melhor_so_desempacotar = 1e9;
     for (int rodada = 0; rodada < 3; ++rodada) {
         fs::remove_all(destino_unzip);
         auto t = std::chrono::steady_clock::now();
@@ -63,7 +66,10 @@ int main(int argc, char** argv) {
             "unzip -q -o '" + pacote.string() + "' -d '" + destino_unzip.string() + "'";
         if (std::system(cmd.c_str()) != 0) return 1;
         melhor_unzip = std::min(melhor_unzip, segundos_desde(t));
+        if (std::system("sync") != 0) return 1;
+        melhor_unzip_sync = std::min(melhor_unzip_sync, segundos_desde(t));
         fs::remove_all(destino_unzip);
+        if (std::system("sync") != 0) return 1;
 
         fs::remove_all(programas);
         t = std::chrono::steady_clock::now();
@@ -84,11 +90,14 @@ int main(int argc, char** argv) {
         melhor_nosso = std::min(melhor_nosso, segundos_desde(t));
         std::printf("rodada %d: digest %.8s…\n", rodada, digest.c_str());
         fs::remove_all(programas);
+        if (std::system("sync") != 0) return 1;
     }
-    std::printf("unzip -q: %.2f s\n", melhor_unzip);
-    std::printf("serviço (ler + sha256 + desempacotar): %.2f s  razão %.2f\n", melhor_nosso,
-                melhor_unzip / melhor_nosso);
+    std::printf("unzip -q: %.2f s; unzip -q + sync: %.2f s\n", melhor_unzip, melhor_unzip_sync);
+    std::printf(
+        "serviço (ler + sha256 + desempacotar + gravar no disco): %.2f s  razão %.2f "
+        "(contra unzip sem sync %.2f)\n",
+        melhor_nosso, melhor_unzip_sync / melhor_nosso, melhor_unzip / melhor_nosso);
     std::printf("serviço (só desempacotar da memória): %.2f s  razão %.2f\n",
-                melhor_so_desempacotar, melhor_unzip / melhor_so_desempacotar);
+                melhor_so_desempacotar, melhor_unzip_sync / melhor_so_desempacotar);
     return 0;
 }
