@@ -1,5 +1,6 @@
 // The archive library behind a small interface, with its gaps closed: only stored and deflate,
-// no encryption, no entry that delivers more than it declares, no NUL hidden in a name.
+// no encryption, no entry that delivers more than it declares, no NUL hidden in a name, no local
+// header that disagrees with the central directory, no two entries sharing bytes.
 #pragma once
 
 #include <cstdint>
