@@ -100,9 +100,9 @@ TEST_F(Protocolo, InstaladorRecusadoNaoOcupaMemoriaNemFica) {
     escrever(grande, "");
     fs::resize_file(grande, 256 << 20);
     for (const std::string assinatura : {"%%%", ""}) {
-        const auto r = pedir(s.socket, {{"op", "atualizar_dorvi"},
-                                        {"arquivo", grande.string()},
-                                        {"assinatura", assinatura}});
+        const auto r = pedir(
+            s.socket,
+            {{"op", "atualizar_dorvi"}, {"arquivo", grande.string()}, {"assinatura", assinatura}});
         EXPECT_EQ(r, nlohmann::json::parse(falha("Assinatura em formato inválido.")));
     }
     // The file is hashed as it is staged, not read whole first.
