@@ -24,6 +24,11 @@ constexpr std::string_view texto_caminho_invalido =
 const std::string agente =
     "User-Agent: nuvra-dorvi-atualizador/" + std::string(config::versao_dorvi);
 
+// Only a 2xx answer has a body worth reading; any other status fails whatever its body does.
+bool status_2xx(const RespostaHttp& cabeca) {
+    return cabeca.status >= 200 && cabeca.status <= 299;
+}
+
 Resultado<std::optional<Atualizacao>> verificar() {
     auto endpoint = endpoint_atualizacao(endereco_servidor());
     if (!endpoint) return falha(endpoint.error());
@@ -31,7 +36,8 @@ Resultado<std::optional<Atualizacao>> verificar() {
     pedido.url = *endpoint;
     pedido.cabecalhos = {"Accept: application/json", agente};
     pedido.limite = limite_verificacao;
-    auto resposta = enviar_http(pedido);
+    pedido.maximo_corpo = maior_manifesto;
+    auto resposta = enviar_http(pedido, status_2xx);
     if (!resposta) return falha(resposta.error().texto);
     return avaliar_resposta(resposta->status, resposta->corpo, config::versao_dorvi);
 }
@@ -41,7 +47,7 @@ Resultado<std::string> baixar(const Download& download) {
     pedido.url = download.url;
     pedido.cabecalhos = {"Accept: application/octet-stream", agente};
     pedido.limite = limite_download_setup;
-    auto resposta = enviar_http(pedido);
+    auto resposta = enviar_http(pedido, status_2xx);
     if (!resposta) return falha(resposta.error().texto);
     if (resposta->status < 200 || resposta->status > 299) {
         return falha(texto_falha_download(resposta->status));

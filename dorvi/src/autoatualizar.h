@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 
 #include "comum/resultado.h"
 #include "dorvi/src/aplicativo.h"
@@ -12,6 +13,8 @@ namespace nuvra::dorvi {
 // The updater sets none; without them a silent server would hold the update thread for good.
 inline constexpr std::chrono::seconds limite_verificacao{60};
 inline constexpr std::chrono::seconds limite_download_setup{1800};
+// A real manifest is about a kilobyte; a server must not make the app hold more than this.
+inline constexpr std::uint64_t maior_manifesto = 1ull << 20;
 
 // Success: no update, an update postponed by an install under way, or the update handed to
 // the service (the application is then ending with exit code 0).

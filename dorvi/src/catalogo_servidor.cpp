@@ -38,7 +38,8 @@ Resultado<CatalogoVerificado> ler_envelope(std::string_view corpo) {
 
 Resultado<CatalogoVerificado> buscar_catalogo() {
     const PedidoHttp pedido{.url = endereco_servidor() + "/api/catalogo",
-                            .limite = std::chrono::seconds(15)};
+                            .limite = std::chrono::seconds(15),
+                            .maximo_corpo = maior_catalogo};
     std::string corpo;
     auto resposta = enviar_http(
         pedido, [](const RespostaHttp& r) { return r.status < 400; },

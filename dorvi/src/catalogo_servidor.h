@@ -1,6 +1,7 @@
 // Fetching the signed catalogue from the maker's server, and keeping it in Estado.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -11,6 +12,9 @@
 namespace nuvra::dorvi {
 
 inline constexpr std::string_view texto_sem_conexao = "Sem conexão com a Nuvra.";
+// Far above any real catalogue (10,000 entries take a few MiB): a longer body fails as
+// unreadable instead of filling memory.
+inline constexpr std::uint64_t maior_catalogo = 64ull << 20;
 
 // The body of /api/catalogo: the strict JSON reading, then the built-in signature check and
 // the manifest reading.

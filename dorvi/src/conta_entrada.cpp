@@ -116,7 +116,9 @@ Resultado<ResultadoEntrada> concluir_entrada(std::string_view codigo) {
     pedido.cabecalhos.push_back("Content-Type: application/json");
     pedido.corpo = corpo.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     pedido.limite = std::chrono::seconds(15);
-    auto resposta = enviar_http(pedido);
+    // A refusal is known from the status: its body is not waited for.
+    auto resposta =
+        enviar_http(pedido, [](const RespostaHttp& cabeca) { return cabeca.status < 400; });
     if (!resposta || resposta->status >= 400) return falha(std::string(texto_recusou));
 
     auto lido = ler_resposta(resposta->corpo);
@@ -128,10 +130,11 @@ Resultado<ResultadoEntrada> concluir_entrada(std::string_view codigo) {
 
     auto credencial = credencial_acesso();
     if (!credencial) return falha(std::move(credencial).error());
-    // The account kept for an earlier token must not be shown beside this one.
-    largar_conta();
+    // A failed store leaves the earlier access and its account as they were.
     if (auto guardado = credencial->guardar(dispositivo->get_ref<const std::string&>()); !guardado)
         return falha(std::string(texto_nao_guardou) + guardado.error());
+    // The account kept for the earlier token must not be shown beside this one.
+    largar_conta();
 
     auto item = valor.find("conta");
     if (item == valor.end()) return falha("Resposta do servidor sem a conta.");

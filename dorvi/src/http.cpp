@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <mutex>
 
@@ -12,6 +13,8 @@ namespace {
 
 std::mutex mutex_autoridades;
 std::string arquivo_autoridades;  // guarded by mutex_autoridades
+
+std::atomic<std::chrono::milliseconds> limite_parada{std::chrono::seconds(60)};
 
 std::string autoridades() {
     std::lock_guard trava(mutex_autoridades);
@@ -44,14 +47,29 @@ struct Transferencia {
     RespostaHttp resposta;
     const AoCabecalho* ao_cabecalho = nullptr;
     const AoCorpo* ao_corpo = nullptr;
-    bool cabeca_completa = false;  // the blank line ending the current head has arrived
+    std::uint64_t maximo_corpo = 0;
+    std::uint64_t recebido = 0;
+    std::chrono::milliseconds parada{0};  // 0: not watched
+    std::chrono::steady_clock::time_point ultimo_byte = std::chrono::steady_clock::now();
+    long status_da_cabeca = 0;  // of the head being read
     bool cabeca_entregue = false;
-    bool parado = false;
+    bool parado = false;    // a callback asked to stop
+    bool excedido = false;  // the body passed maximo_corpo
+    bool sem_bytes = false;
 
     bool entregar_cabeca() {
         cabeca_entregue = true;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &resposta.status);
+        resposta.status = status_da_cabeca;
+        if (resposta.status == 0) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &resposta.status);
         return ao_cabecalho == nullptr || !*ao_cabecalho || (*ao_cabecalho)(resposta);
+    }
+
+    // A head that libcurl does not follow: 1xx heads come before it, a 3xx with a location
+    // leads to the next request.
+    bool cabeca_final() const {
+        if (status_da_cabeca < 200) return false;
+        return status_da_cabeca < 300 || status_da_cabeca >= 400 ||
+               resposta.cabecalho("location") == nullptr;
     }
 };
 
@@ -59,21 +77,31 @@ struct Transferencia {
 // starts a new head, so only the final answer's headers remain.
 size_t ao_linha_cabecalho(char* dados, size_t, size_t n, void* usuario) {
     auto& t = *static_cast<Transferencia*>(usuario);
+    t.ultimo_byte = std::chrono::steady_clock::now();
     std::string_view linha(dados, n);
     if (linha.starts_with("HTTP/")) {
         t.resposta.cabecalhos.clear();
         t.resposta.motivo.clear();
-        t.cabeca_completa = false;
-        // "HTTP/1.1 404 Not Found": the reason follows the code.
+        t.status_da_cabeca = 0;
+        // "HTTP/1.1 404 Not Found": the code, then the reason.
         auto primeiro = linha.find(' ');
         if (primeiro != std::string_view::npos) {
             auto segundo = linha.find(' ', primeiro + 1);
+            auto codigo = aparar(linha.substr(primeiro + 1, segundo - primeiro - 1));
+            for (char c : codigo.substr(0, 3)) {
+                if (c < '0' || c > '9') break;
+                t.status_da_cabeca = t.status_da_cabeca * 10 + (c - '0');
+            }
             if (segundo != std::string_view::npos) {
                 t.resposta.motivo = std::string(aparar(linha.substr(segundo + 1)));
             }
         }
     } else if (aparar(linha).empty()) {
-        t.cabeca_completa = true;
+        // The status decides before any body: a failing answer is not waited for.
+        if (!t.cabeca_entregue && t.cabeca_final() && !t.entregar_cabeca()) {
+            t.parado = true;
+            return 0;
+        }
     } else if (auto dois_pontos = linha.find(':'); dois_pontos != std::string_view::npos) {
         t.resposta.cabecalhos.emplace_back(minusculas(aparar(linha.substr(0, dois_pontos))),
                                            std::string(aparar(linha.substr(dois_pontos + 1))));
@@ -83,8 +111,14 @@ size_t ao_linha_cabecalho(char* dados, size_t, size_t n, void* usuario) {
 
 size_t ao_pedaco(char* dados, size_t, size_t n, void* usuario) {
     auto& t = *static_cast<Transferencia*>(usuario);
+    t.ultimo_byte = std::chrono::steady_clock::now();
     if (!t.cabeca_entregue && !t.entregar_cabeca()) {
         t.parado = true;
+        return 0;
+    }
+    t.recebido += n;
+    if (t.maximo_corpo > 0 && t.recebido > t.maximo_corpo) {
+        t.excedido = true;
         return 0;
     }
     std::string_view pedaco(dados, n);
@@ -97,6 +131,14 @@ size_t ao_pedaco(char* dados, size_t, size_t n, void* usuario) {
     return n;
 }
 
+// Called about once a second even while nothing arrives.
+int ao_progresso(void* usuario, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto& t = *static_cast<Transferencia*>(usuario);
+    if (std::chrono::steady_clock::now() - t.ultimo_byte <= t.parada) return 0;
+    t.sem_bytes = true;
+    return 1;
+}
+
 ResultadoHttp<RespostaHttp> transferir(const PedidoHttp& pedido, const AoCabecalho* ao_cabecalho,
                                        const AoCorpo* ao_corpo) {
     iniciar_curl();
@@ -104,7 +146,10 @@ ResultadoHttp<RespostaHttp> transferir(const PedidoHttp& pedido, const AoCabecal
     if (curl == nullptr) {
         return std::unexpected(FalhaHttp{.texto = "não foi possível iniciar o cliente HTTP"});
     }
-    Transferencia t{.curl = curl, .ao_cabecalho = ao_cabecalho, .ao_corpo = ao_corpo};
+    Transferencia t{.curl = curl,
+                    .ao_cabecalho = ao_cabecalho,
+                    .ao_corpo = ao_corpo,
+                    .maximo_corpo = pedido.maximo_corpo};
     char erro[CURL_ERROR_SIZE] = {};
 
     curl_slist* lista = nullptr;
@@ -112,6 +157,17 @@ ResultadoHttp<RespostaHttp> transferir(const PedidoHttp& pedido, const AoCabecal
     for (const auto& c : pedido.cabecalhos) {
         lista = curl_slist_append(lista, c.c_str());
         tem_tipo = tem_tipo || minusculas(c).starts_with("content-type:");
+    }
+    if (pedido.ler_ate_fechar) {
+        // The server must end the body by closing, as it is not read by its length.
+        lista = curl_slist_append(lista, "Connection: close");
+        curl_easy_setopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+    }
+    if (pedido.vigiar_parada) {
+        t.parada = limite_parada.load();
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, ao_progresso);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
     }
     if (pedido.metodo == "POST") {
         // libcurl would add a form content type and an Expect header of its own.
@@ -127,6 +183,8 @@ ResultadoHttp<RespostaHttp> transferir(const PedidoHttp& pedido, const AoCabecal
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    // A proxy's own head is not the answer.
+    curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 65536L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(pedido.limite.count()));
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, erro);
@@ -141,12 +199,19 @@ ResultadoHttp<RespostaHttp> transferir(const PedidoHttp& pedido, const AoCabecal
     ResultadoHttp<RespostaHttp> resultado;
     if (t.parado) {
         resultado = std::move(t.resposta);
+    } else if (t.excedido) {
+        resultado = std::unexpected(
+            FalhaHttp{.com_resposta = true,
+                      .texto = "a resposta passa de " + std::to_string(t.maximo_corpo) + " bytes"});
+    } else if (t.sem_bytes) {
+        resultado = std::unexpected(FalhaHttp{
+            .com_resposta = t.cabeca_entregue,
+            .tempo_esgotado = true,
+            .texto = "nenhum byte chegou em " + std::to_string(t.parada.count()) + " ms"});
     } else if (codigo != CURLE_OK) {
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &t.resposta.status);
-        FalhaHttp falha{
-            .com_resposta = t.cabeca_entregue || (t.cabeca_completa && t.resposta.status >= 200),
-            .tempo_esgotado = codigo == CURLE_OPERATION_TIMEDOUT,
-            .texto = erro[0] != '\0' ? std::string(erro) : curl_easy_strerror(codigo)};
+        FalhaHttp falha{.com_resposta = t.cabeca_entregue,
+                        .tempo_esgotado = codigo == CURLE_OPERATION_TIMEDOUT,
+                        .texto = erro[0] != '\0' ? std::string(erro) : curl_easy_strerror(codigo)};
         resultado = std::unexpected(std::move(falha));
     } else {
         if (!t.cabeca_entregue) t.entregar_cabeca();
@@ -170,6 +235,10 @@ ResultadoHttp<RespostaHttp> enviar_http(const PedidoHttp& pedido) {
     return transferir(pedido, nullptr, nullptr);
 }
 
+ResultadoHttp<RespostaHttp> enviar_http(const PedidoHttp& pedido, const AoCabecalho& ao_cabecalho) {
+    return transferir(pedido, &ao_cabecalho, nullptr);
+}
+
 ResultadoHttp<RespostaHttp> enviar_http(const PedidoHttp& pedido, const AoCabecalho& ao_cabecalho,
                                         const AoCorpo& ao_corpo) {
     return transferir(pedido, &ao_cabecalho, &ao_corpo);
@@ -178,6 +247,10 @@ ResultadoHttp<RespostaHttp> enviar_http(const PedidoHttp& pedido, const AoCabeca
 void usar_autoridades(std::filesystem::path arquivo_ca) {
     std::lock_guard trava(mutex_autoridades);
     arquivo_autoridades = arquivo_ca.string();
+}
+
+void usar_limite_parada(std::chrono::milliseconds limite) {
+    limite_parada = limite;
 }
 
 }  // namespace nuvra::dorvi

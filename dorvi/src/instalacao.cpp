@@ -18,16 +18,16 @@
 
 namespace nuvra::dorvi {
 
-std::uint64_t total_esperado(const std::string* content_length, std::uint64_t tamanho) {
-    if (content_length == nullptr) return tamanho;
+std::optional<std::uint64_t> comprimento_anunciado(const std::string* content_length) {
+    if (content_length == nullptr) return std::nullopt;
     std::string_view texto = *content_length;
     if (texto.starts_with('+')) texto.remove_prefix(1);
-    if (texto.empty()) return tamanho;
+    if (texto.empty()) return std::nullopt;
     std::uint64_t valor = 0;
     for (char c : texto) {
-        if (c < '0' || c > '9') return tamanho;
+        if (c < '0' || c > '9') return std::nullopt;
         const auto digito = static_cast<std::uint64_t>(c - '0');
-        if (valor > (std::numeric_limits<std::uint64_t>::max() - digito) / 10) return tamanho;
+        if (valor > (std::numeric_limits<std::uint64_t>::max() - digito) / 10) return std::nullopt;
         valor = valor * 10 + digito;
     }
     return valor;
@@ -51,17 +51,24 @@ std::filesystem::path pasta_temporaria() {
 
 enum class Download { completo, sem_resposta, interrompido };
 
-// Steps 1 to 4: the body into `pacote`, with the "baixando" events.
+// Steps 1 to 4: the body into `pacote`, with the "baixando" events. libcurl is told not to
+// believe content-length: the body then runs to the connection's end, and a length that
+// passes the rule of step 2 ends it here instead.
 Download baixar(Aplicativo& app, const AppCatalogo& entrada, plataforma::MemoriaCrescente& pacote) {
+    std::optional<std::uint64_t> anunciado;
     std::uint64_t total = 0;
     std::uint64_t ultimo = 0;
     bool cortado = false;
-    const PedidoHttp pedido{.url = entrada.url, .limite = std::chrono::seconds(1800)};
+    const PedidoHttp pedido{.url = entrada.url,
+                            .limite = std::chrono::seconds(1800),
+                            .vigiar_parada = true,
+                            .ler_ate_fechar = true};
     auto resposta = enviar_http(
         pedido,
         [&](const RespostaHttp& r) {
             if (r.status >= 400) return false;
-            total = total_esperado(r.cabecalho("content-length"), entrada.tamanho);
+            anunciado = comprimento_anunciado(r.cabecalho("content-length"));
+            total = anunciado.value_or(entrada.tamanho);
             if (!pacote.reservar(std::min(total, primeira_reserva))) {
                 cortado = true;
                 return false;
@@ -69,22 +76,27 @@ Download baixar(Aplicativo& app, const AppCatalogo& entrada, plataforma::Memoria
             return true;
         },
         [&](std::string_view pedaco) {
-            if (pedaco.size() > maior_pacote - pacote.tamanho() || !pacote.acrescentar(pedaco)) {
-                cortado = true;
-                return false;
+            if (anunciado) pedaco = pedaco.substr(0, *anunciado - pacote.tamanho());
+            if (!pedaco.empty()) {
+                if (pedaco.size() > maior_pacote - pacote.tamanho() ||
+                    !pacote.acrescentar(pedaco)) {
+                    cortado = true;
+                    return false;
+                }
+                const std::uint64_t baixado = pacote.tamanho();
+                if (emitir_apos_leitura(baixado, total, ultimo)) {
+                    (void)emitir_progresso(app, {entrada.id, baixado, total, fase_baixando});
+                    ultimo = baixado;
+                }
             }
-            const std::uint64_t baixado = pacote.tamanho();
-            if (emitir_apos_leitura(baixado, total, ultimo)) {
-                (void)emitir_progresso(app, {entrada.id, baixado, total, fase_baixando});
-                ultimo = baixado;
-            }
-            return true;
+            return !anunciado || pacote.tamanho() < *anunciado;
         });
     if (!resposta) {
         return resposta.error().com_resposta ? Download::interrompido : Download::sem_resposta;
     }
     if (resposta->status >= 400) return Download::sem_resposta;
-    return cortado ? Download::interrompido : Download::completo;
+    if (cortado || (anunciado && pacote.tamanho() < *anunciado)) return Download::interrompido;
+    return Download::completo;
 }
 
 }  // namespace

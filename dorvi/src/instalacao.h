@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,8 +26,8 @@ inline constexpr std::uint64_t primeira_reserva = 64ull << 20;
 inline constexpr std::uint64_t passo_progresso = 262144;
 
 // The answer's content-length (nullptr when absent) when it is one or more digits, optionally
-// after one "+", fitting in 64 bits; else `tamanho`.
-std::uint64_t total_esperado(const std::string* content_length, std::uint64_t tamanho);
+// after one "+", fitting in 64 bits; else none (the catalogue's `tamanho` stands in).
+std::optional<std::uint64_t> comprimento_anunciado(const std::string* content_length);
 // Whether a "baixando" event follows a read that brought the count to `baixado`.
 bool emitir_apos_leitura(std::uint64_t baixado, std::uint64_t total, std::uint64_t ultimo);
 // "nuvra-<id>-<versao>.zip" in the temporary folder.

@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
     nuvra::servidor_dev::registrar_catalogo(*servidor, opcoes);
     nuvra::servidor_dev::registrar_atualizacao(*servidor, opcoes);
     nuvra::servidor_dev::registrar_conta(*servidor, opcoes);
+    nuvra::servidor_dev::registrar_cru(*servidor, opcoes);
 
     std::cout << porta << std::endl;
     return servidor->listen_after_bind() ? 0 : 1;

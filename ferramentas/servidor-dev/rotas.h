@@ -2,7 +2,9 @@
 // is registered by one line in main.cpp.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <httplib.h>
@@ -25,5 +27,12 @@ void registrar_catalogo(httplib::Server& servidor, Opcoes& opcoes);
 void registrar_atualizacao(httplib::Server& servidor, Opcoes& opcoes);
 // /login, /api/dispositivo, /api/sair, and their switches under /_teste/.
 void registrar_conta(httplib::Server& servidor, Opcoes& opcoes);
+// /_teste/cru: a second listener that answers with raw bytes.
+void registrar_cru(httplib::Server& servidor, Opcoes& opcoes);
+
+// `corpo` with its whole length announced; with `cortar`, the connection drops after that many
+// bytes; with `atraso_ms`, the head goes out and the body waits.
+void responder_cortado(httplib::Response& res, std::string corpo, const std::string& tipo,
+                       std::optional<std::size_t> cortar, int atraso_ms = 0);
 
 }  // namespace nuvra::servidor_dev

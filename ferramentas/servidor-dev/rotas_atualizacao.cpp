@@ -4,11 +4,16 @@
 //                            or 204 when there is none
 //   GET /dorvi/<nome>        the file <nome> there, 404 when missing
 //   GET /_teste/atualizacao  {"verificacoes": n, "downloads": n} counted so far
+//   POST /_teste/atualizacao {"manifesto": {"status", "cortar"}, "setup": {"status", "cortar"}}
+//                            an error status for the manifest or for every setup program,
+//                            its body dropped after "cortar" bytes (absent: back to normal)
 // `publicar-atualizacao` beside this file signs a setup program and writes latest.json.
 #include <atomic>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -37,15 +42,47 @@ struct Contagem {
     std::atomic<int> downloads{0};
 };
 
+struct Falha {
+    int status = 0;  // 0: none
+    std::optional<std::size_t> cortar;
+};
+
+struct Falhas {
+    std::mutex mutex;
+    Falha manifesto, setup;
+};
+
+Falha ler_falha(const nlohmann::json& j) {
+    if (!j.is_object()) return {};
+    Falha f{.status = j.value("status", 0)};
+    if (j.contains("cortar")) f.cortar = j["cortar"].get<std::size_t>();
+    return f;
+}
+
+// True when the answer was an error set by a test.
+bool responder_falha(Falhas& falhas, Falha Falhas::*qual, httplib::Response& r) {
+    Falha f;
+    {
+        std::lock_guard trava(falhas.mutex);
+        f = falhas.*qual;
+    }
+    if (f.status == 0) return false;
+    r.status = f.status;
+    responder_cortado(r, "erro de teste", "text/plain", f.cortar);
+    return true;
+}
+
 }  // namespace
 
 void registrar_atualizacao(httplib::Server& servidor, Opcoes& opcoes) {
     auto contagem = std::make_shared<Contagem>();
+    auto falhas = std::make_shared<Falhas>();
     const auto pasta = opcoes.dados / "atualizacao";
     const std::string endereco = opcoes.endereco;
 
     servidor.Get("/dorvi/latest.json", [=](const httplib::Request&, httplib::Response& r) {
         ++contagem->verificacoes;
+        if (responder_falha(*falhas, &Falhas::manifesto, r)) return;
         auto manifesto = ler(pasta / "latest.json");
         if (!manifesto) {
             r.status = 204;
@@ -57,6 +94,7 @@ void registrar_atualizacao(httplib::Server& servidor, Opcoes& opcoes) {
     servidor.Get(R"(/dorvi/([A-Za-z0-9_+-][A-Za-z0-9._+-]*))",
                  [=](const httplib::Request& pedido, httplib::Response& r) {
                      ++contagem->downloads;
+                     if (responder_falha(*falhas, &Falhas::setup, r)) return;
                      auto bytes = ler(pasta / pedido.matches[1].str());
                      if (!bytes) {
                          r.status = 404;
@@ -68,6 +106,17 @@ void registrar_atualizacao(httplib::Server& servidor, Opcoes& opcoes) {
         nlohmann::json contado = {{"verificacoes", contagem->verificacoes.load()},
                                   {"downloads", contagem->downloads.load()}};
         r.set_content(contado.dump(), "application/json");
+    });
+    servidor.Post("/_teste/atualizacao", [=](const httplib::Request& pedido, httplib::Response& r) {
+        const auto j = nlohmann::json::parse(pedido.body, nullptr, false);
+        if (!j.is_object()) {
+            r.status = 400;
+            return;
+        }
+        std::lock_guard trava(falhas->mutex);
+        falhas->manifesto = ler_falha(j.value("manifesto", nlohmann::json()));
+        falhas->setup = ler_falha(j.value("setup", nlohmann::json()));
+        r.status = 204;
     });
 }
 

@@ -1,9 +1,12 @@
 // The signed catalogue and the package downloads, with switches that tests flip at run time:
-//   POST /_teste/catalogo  {"manifesto", "prefixo", "chave", "corpo", "status", "atraso_ms"}
-//     replaces the catalogue's setting (absent keys go back to their defaults): the manifest
-//     to sign, another prefix or seed to sign with, a body served as it is, an error status,
-//     a delay before the answer.
-//   POST /_teste/pacotes   {"sem_tamanho", "cortar", "atraso_ms", "status"}
+//   POST /_teste/catalogo  {"manifesto", "prefixo", "chave", "corpo", "status", "atraso_ms",
+//     "cortar", "espacos", "redirecionar"} replaces the catalogue's setting (absent keys go
+//     back to their defaults): the manifest to sign, another prefix or seed to sign with, a
+//     body served as it is, an error status, a delay before the answer, the connection dropped
+//     after that many bytes of the body, that many spaces after the envelope, a redirect back
+//     to /api/catalogo itself.
+//   POST /_teste/pacotes   {"sem_tamanho", "cortar", "atraso_ms", "status"} (an error answer
+//     is cut and delayed the same way)
 //     the defaults of every download; a download's own query (?sem_tamanho&cortar=N&
 //     atraso_ms=N&status=N) goes first. sem_tamanho: chunked, no content-length; cortar: the
 //     connection drops after N bytes of the announced length; atraso_ms: the head goes out,
@@ -79,6 +82,9 @@ struct AjusteCatalogo {
     std::optional<std::string> manifesto, prefixo, chave, corpo;
     int status = 200;
     int atraso_ms = 0;
+    std::optional<std::size_t> cortar;
+    std::size_t espacos = 0;
+    bool redirecionar = false;
 };
 
 struct AjustePacotes {
@@ -109,13 +115,17 @@ void responder_envelope(const Opcoes& opcoes, const AjusteCatalogo& ajuste,
                         httplib::Response& res) {
     if (ajuste.atraso_ms > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(ajuste.atraso_ms));
+    if (ajuste.redirecionar) {
+        res.set_redirect("/api/catalogo");
+        return;
+    }
     if (ajuste.status != 200) {
         res.status = ajuste.status;
-        res.set_content("erro de teste", "text/plain");
+        responder_cortado(res, "erro de teste", "text/plain", ajuste.cortar);
         return;
     }
     if (ajuste.corpo) {
-        res.set_content(*ajuste.corpo, "application/json");
+        responder_cortado(res, *ajuste.corpo, "application/json", ajuste.cortar);
         return;
     }
     std::string manifesto =
@@ -133,7 +143,8 @@ void responder_envelope(const Opcoes& opcoes, const AjusteCatalogo& ajuste,
         return;
     }
     nlohmann::json envelope = {{"manifesto", manifesto}, {"assinatura", *assinatura}};
-    res.set_content(envelope.dump(), "application/json");
+    responder_cortado(res, envelope.dump() + std::string(ajuste.espacos, ' '), "application/json",
+                      ajuste.cortar);
 }
 
 void responder_pacote(const Opcoes& opcoes, AjustePacotes ajuste, const httplib::Request& req,
@@ -150,7 +161,7 @@ void responder_pacote(const Opcoes& opcoes, AjustePacotes ajuste, const httplib:
     if (ajuste.status == 200 && ec) ajuste.status = 404;
     if (ajuste.status != 200) {
         res.status = ajuste.status;
-        res.set_content("erro de teste", "text/plain");
+        responder_cortado(res, "erro de teste", "text/plain", ajuste.cortar, ajuste.atraso_ms);
         return;
     }
     auto arquivo = std::make_shared<std::ifstream>(caminho, std::ios::binary);
@@ -225,7 +236,10 @@ void registrar_catalogo(httplib::Server& servidor, Opcoes& opcoes) {
                                   .chave = campo_opcional<std::string>(j, "chave"),
                                   .corpo = campo_opcional<std::string>(j, "corpo"),
                                   .status = campo(j, "status", 200),
-                                  .atraso_ms = campo(j, "atraso_ms", 0)};
+                                  .atraso_ms = campo(j, "atraso_ms", 0),
+                                  .cortar = campo_opcional<std::size_t>(j, "cortar"),
+                                  .espacos = campo<std::size_t>(j, "espacos", 0),
+                                  .redirecionar = campo(j, "redirecionar", false)};
             std::lock_guard trava(estado->mutex);
             estado->catalogo = std::move(ajuste);
             res.status = 204;

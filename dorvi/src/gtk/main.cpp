@@ -29,11 +29,33 @@ void carregar_janela(GApplication* aplicacao, gpointer) {
     iniciar(aplicacao);
 }
 
+// GApplication's own reading of the command line drops "--" and acts on options of its own
+// (--gapplication-service); the arguments must reach the first instance as they were given.
+gboolean sem_leitura_propria(GApplication*, gchar***, int*) {
+    return FALSE;
+}
+
 }  // namespace
+
+struct AplicacaoDorvi {
+    GApplication pai;
+};
+struct AplicacaoDorviClass {
+    GApplicationClass pai;
+};
+G_DEFINE_TYPE(AplicacaoDorvi, aplicacao_dorvi, G_TYPE_APPLICATION)
+
+static void aplicacao_dorvi_class_init(AplicacaoDorviClass* classe) {
+    G_APPLICATION_CLASS(classe)->local_command_line = sem_leitura_propria;
+}
+
+static void aplicacao_dorvi_init(AplicacaoDorvi*) {}
 
 int main(int argc, char** argv) {
     const std::string id(nuvra::dorvi::config::identificador);
-    GApplication* aplicacao = g_application_new(id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
+    auto* aplicacao =
+        G_APPLICATION(g_object_new(aplicacao_dorvi_get_type(), "application-id", id.c_str(),
+                                   "flags", G_APPLICATION_HANDLES_COMMAND_LINE, nullptr));
     g_signal_connect(aplicacao, "startup", G_CALLBACK(carregar_janela), nullptr);
     return g_application_run(aplicacao, argc, argv);
 }

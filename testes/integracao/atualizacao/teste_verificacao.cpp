@@ -70,6 +70,14 @@ class Verificacao : public testing::Test {
         return servidor.dados() / "atualizacao" / ("nuvra-dorvi-" + std::string(versao) + "-setup");
     }
     int downloads() { return nlohmann::json::parse(servidor.contagem()).at("downloads"); }
+    // The stand-in's error switches for the manifest and the setup programs.
+    void ajustar(const nlohmann::json& falhas) {
+        auto r = dorvi::enviar_http({.metodo = "POST",
+                                     .url = servidor.endereco() + "/_teste/atualizacao",
+                                     .corpo = falhas.dump()});
+        ASSERT_TRUE(r) << r.error().texto;
+        ASSERT_EQ(r->status, 204);
+    }
 
     Caixa caixa;
     ServidorNaCaixa servidor{caixa};
@@ -134,6 +142,7 @@ struct CasoDownload {
 
 class Downloads : public Verificacao, public testing::WithParamInterface<CasoDownload> {
   public:
+    using Verificacao::ajustar;
     using Verificacao::publicar;
     using Verificacao::servido;
     Caixa& caixa_() { return caixa; }
@@ -156,24 +165,43 @@ TEST_P(Downloads, NadaChegaAoDiscoSemAssinaturaValida) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tabela, Downloads,
-    testing::Values(CasoDownload{"SemManifestoE204", [](Downloads&) {}, "", 0},
-                    CasoDownload{"MesmaVersao", [](Downloads& d) { d.publicar("0.2.1"); }, "", 0},
-                    CasoDownload{
-                        "OutraChave",
-                        [](Downloads& d) { d.publicar("0.3.0", gerar_chave(d.caixa_().raiz())); },
-                        "The signature was created with a different key than the one provided", 1},
-                    CasoDownload{"ArquivoAlterado",
-                                 [](Downloads& d) {
-                                     d.publicar("0.3.0");
-                                     gravar_arquivo(d.servido("0.3.0"), "#!/bin/sh\nexit 1\n");
-                                 },
-                                 "The signature verification failed", 1},
-                    CasoDownload{"ArquivoAusente",
-                                 [](Downloads& d) {
-                                     d.publicar("0.3.0");
-                                     fs::remove(d.servido("0.3.0"));
-                                 },
-                                 "`Download request failed with status: 404 Not Found`", 1}),
+    testing::Values(
+        CasoDownload{"SemManifestoE204", [](Downloads&) {}, "", 0},
+        CasoDownload{"MesmaVersao", [](Downloads& d) { d.publicar("0.2.1"); }, "", 0},
+        CasoDownload{"OutraChave",
+                     [](Downloads& d) { d.publicar("0.3.0", gerar_chave(d.caixa_().raiz())); },
+                     "The signature was created with a different key than the one provided", 1},
+        CasoDownload{"ArquivoAlterado",
+                     [](Downloads& d) {
+                         d.publicar("0.3.0");
+                         gravar_arquivo(d.servido("0.3.0"), "#!/bin/sh\nexit 1\n");
+                     },
+                     "The signature verification failed", 1},
+        CasoDownload{"ArquivoAusente",
+                     [](Downloads& d) {
+                         d.publicar("0.3.0");
+                         fs::remove(d.servido("0.3.0"));
+                     },
+                     "`Download request failed with status: 404 Not Found`", 1},
+        // The status decides even when the body then breaks off.
+        CasoDownload{"ManifestoComErroCortado",
+                     [](Downloads& d) {
+                         d.ajustar({{"manifesto", {{"status", 500}, {"cortar", 0}}}});
+                     },
+                     "Could not fetch a valid release JSON from the remote", 0},
+        CasoDownload{"SetupComErroCortado",
+                     [](Downloads& d) {
+                         d.publicar("0.3.0");
+                         d.ajustar({{"setup", {{"status", 404}, {"cortar", 0}}}});
+                     },
+                     "`Download request failed with status: 404 Not Found`", 1},
+        CasoDownload{"ManifestoAlemDoLimite",
+                     [](Downloads& d) {
+                         d.publicar("0.2.1");
+                         const auto latest = d.servido("0.2.1").parent_path() / "latest.json";
+                         gravar_arquivo(latest, ler_arquivo(latest) + std::string(1 << 20, ' '));
+                     },
+                     "a resposta passa de 1048576 bytes", 0}),
     [](const auto& caso) { return std::string(caso.param.nome); });
 
 }  // namespace

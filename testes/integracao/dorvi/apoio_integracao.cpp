@@ -80,6 +80,15 @@ void ServidorDev::ajustar_pacotes(const nlohmann::json& ajuste) const {
     postar(endereco_ + "/_teste/pacotes", ajuste);
 }
 
+std::string ServidorDev::ajustar_cru(const nlohmann::json& ajuste) const {
+    auto r = enviar_http({.metodo = "POST",
+                          .url = endereco_ + "/_teste/cru",
+                          .cabecalhos = {"Content-Type: application/json"},
+                          .corpo = ajuste.dump()});
+    if (!r || r->status != 200) return {};
+    return nlohmann::json::parse(r->corpo).at("endereco");
+}
+
 ServicoFalso::ServicoFalso(fs::path caminho, Responder responder, bool ler)
     : caminho_(std::move(caminho)), responder_(std::move(responder)), ler_(ler) {
     escuta_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

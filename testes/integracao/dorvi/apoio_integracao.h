@@ -30,6 +30,8 @@ class ServidorDev {
     // POST /_teste/catalogo and /_teste/pacotes (see the stand-in's switches).
     void ajustar_catalogo(const nlohmann::json& ajuste) const;
     void ajustar_pacotes(const nlohmann::json& ajuste) const;
+    // POST /_teste/cru: the base address of the listener that answers with those raw bytes.
+    std::string ajustar_cru(const nlohmann::json& ajuste) const;
     void parar();
 
   private:

@@ -96,6 +96,11 @@ TEST_F(Catalogo, CorposRuinsDaoOTextoCertoEMantemOCatalogoAnterior) {
          std::string(texto_dados_invalidos)},
         {{{"status", 500}}, std::string(texto_sem_conexao)},
         {{{"status", 404}}, std::string(texto_sem_conexao)},
+        // The status decides even when the body then breaks off.
+        {{{"status", 500}, {"cortar", 0}}, std::string(texto_sem_conexao)},
+        {{{"redirecionar", true}}, std::string(texto_sem_conexao)},
+        // A well-signed envelope padded past the bound is not read on.
+        {{{"manifesto", bom}, {"espacos", maior_catalogo}}, "Failed to read JSON: "},
     };
     for (const auto& caso : casos) {
         servidor.ajustar_catalogo(caso.ajuste);

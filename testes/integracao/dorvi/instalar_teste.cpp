@@ -8,6 +8,7 @@
 #include "apoio_integracao.h"
 #include "app_falso.h"
 #include "comum/sha256.h"
+#include "dorvi/src/http.h"
 #include "dorvi/src/instalacao.h"
 
 namespace nuvra::dorvi {
@@ -152,6 +153,7 @@ TEST_F(Instalar, DownloadRuimNaoChegaAoServicoNemDeixaArquivo) {
         {"?sem_tamanho&cortar=100000", "", falha(std::string(texto_download_interrompido))},
         {"?status=404", "", falha(std::string(texto_nao_baixou))},
         {"?status=500", "", falha(std::string(texto_nao_baixou))},
+        {"?status=500&cortar=0", "", falha(std::string(texto_nao_baixou))},
         {"", std::string(64, '0'), falha(std::string(texto_nao_confere))},
         {"", sha256_hex(conteudo) + " ", falha(std::string(texto_nao_confere))},
         {"", maiusculo, {}},
@@ -172,6 +174,62 @@ TEST_F(Instalar, DownloadRuimNaoChegaAoServicoNemDeixaArquivo) {
         EXPECT_TRUE(tmp_vazio());
         EXPECT_TRUE(app.estado().instalando_vazio());
     }
+}
+
+TEST_F(Instalar, ContentLengthSoValeNaRegraDoApp) {
+    const auto conteudo = bytes_de(300000);
+    teste::gravar(site / "pacotes" / "cru.zip", conteudo);
+    const auto tamanho = std::to_string(conteudo.size());
+    const struct {
+        std::string content_length;
+        std::uint64_t total;  // 0: the download fails
+    } casos[] = {
+        {"-5", 4242},
+        {"+", 4242},
+        {"30a000", 4242},
+        {"+" + tamanho, conteudo.size()},
+        {std::to_string(conteudo.size() + 10), 0},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.content_length);
+        const auto cru = servidor.ajustar_cru(
+            {{"cabeca", "HTTP/1.1 200 OK\r\nContent-Length: " + caso.content_length + "\r\n\r\n"},
+             {"arquivo", "cru.zip"}});
+        auto item = entrada("cru", "1.0", sha256_hex(conteudo), "cru.zip", "iniciar.sh", 4242);
+        item["url"] = cru + "/cru.zip";
+        servidor.ajustar_catalogo({{"manifesto", teste::manifesto({item})}});
+        ASSERT_TRUE(chamar(app, "catalogo"));
+        const auto antes = app.eventos().size();
+        auto r = chamar(app, "instalar", {{"id", "cru"}});
+        if (caso.total == 0) {
+            EXPECT_EQ(r, falha(std::string(texto_download_interrompido)));
+            continue;
+        }
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_EQ(vistos.back(), conteudo);
+        const auto eventos = progresso(antes);
+        ASSERT_GE(eventos.size(), 2u);
+        EXPECT_EQ(eventos.front().total, caso.total);
+    }
+}
+
+TEST_F(Instalar, DownloadParadoTerminaInterrompido) {
+    usar_limite_parada(std::chrono::milliseconds(300));
+    const struct {
+        const char* consulta;
+        std::string_view esperado;
+    } casos[] = {
+        {"?atraso_ms=3000", texto_download_interrompido},
+        {"?status=404&atraso_ms=3000", texto_nao_baixou},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.consulta);
+        publicar("app", bytes_de(5000), 0, caso.consulta);
+        EXPECT_EQ(chamar(app, "instalar", {{"id", "app"}}), falha(std::string(caso.esperado)));
+        EXPECT_TRUE(tmp_vazio());
+    }
+    usar_limite_parada(std::chrono::seconds(60));
+    EXPECT_TRUE(vistos.empty());
 }
 
 TEST_F(Instalar, RecusaDoServicoVoltaInalteradaEApagaOArquivo) {

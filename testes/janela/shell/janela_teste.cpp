@@ -189,6 +189,12 @@ TEST_F(Janela, SemArgumentosAJanelaApareceCentradaEFecharSoEsconde) {
     EXPECT_EQ(waitpid(app, nullptr, WNOHANG), 0) << "closing the window ended the application";
 }
 
+TEST_F(Janela, ElementosDesconhecidosSaoIgnorados) {
+    // Not even one the window library would take for its own.
+    iniciar_app({"--gapplication-service"});
+    EXPECT_TRUE(esperar([] { return janela_visivel() != 0; }));
+}
+
 TEST_F(Janela, UmaSegundaExecucaoMostraAJanelaEscondidaSemEscreverNada) {
     iniciar_app({"--bandeja"});
     fs::remove(pasta / "dados/Nuvra/dorvi.json");
@@ -204,8 +210,8 @@ TEST_F(Janela, UmaSegundaExecucaoMostraAJanelaEscondidaSemEscreverNada) {
 
 TEST_F(Janela, AbrirUmProgramaAusenteNumaSegundaExecucaoMostraAJanelaEAvisaAPagina) {
     iniciar_app({"--bandeja"});
-    // The id is whatever follows the first --abrir, another option included.
-    for (const std::string id : {"nao-instalado", "--bandeja"}) {
+    // The id is whatever follows the first --abrir, another option or "--" included.
+    for (const std::string id : {"nao-instalado", "--bandeja", "--"}) {
         SCOPED_TRACE(id);
         std::string saida;
         EXPECT_EQ(lancar_de_novo({"--bandeja", "--abrir", id}, saida), 0);

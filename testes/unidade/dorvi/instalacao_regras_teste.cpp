@@ -30,7 +30,8 @@ TEST(TotalEsperado, ContentLengthValidoOuTamanhoDoCatalogo) {
         {" 1024", 7},
     };
     for (const auto& caso : casos) {
-        EXPECT_EQ(total_esperado(caso.cabecalho ? &*caso.cabecalho : nullptr, 7), caso.esperado)
+        EXPECT_EQ(comprimento_anunciado(caso.cabecalho ? &*caso.cabecalho : nullptr).value_or(7),
+                  caso.esperado)
             << caso.cabecalho.value_or("(absent)");
     }
 }
