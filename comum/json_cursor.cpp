@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 
 namespace nuvra {
 
 namespace {
+
+static_assert(std::endian::native == std::endian::little, "the string scan reads bytes in order");
 
 // What a byte inside a string asks of the reader.
 enum Classe : std::uint8_t { simples, aspas, barra, controle, multibyte };
@@ -25,6 +28,15 @@ constexpr std::array<std::uint8_t, 256> classes = [] {
 
 std::uint8_t byte(char c) {
     return static_cast<std::uint8_t>(c);
+}
+
+// The bytes among eight (little-endian) that end a plain run of a string, as their high bits:
+// a quote, a backslash, a control character or a byte of a multi-byte sequence. The zero-byte
+// tests may also flag bytes above a true one, never below it, so the lowest flag is exact.
+std::uint64_t fins_de_trecho(std::uint64_t x) {
+    constexpr std::uint64_t uns = 0x0101010101010101, altos = 0x8080808080808080;
+    const auto zeros = [](std::uint64_t v) { return (v - uns) & ~v; };
+    return (zeros(x ^ (uns * '"')) | zeros(x ^ (uns * '\\')) | ((x - uns * 0x20) & ~x) | x) & altos;
 }
 
 bool digito(char c) {
@@ -242,6 +254,15 @@ bool CursorJson::ler_texto(std::string_view& saida) {
     const char* trecho = q;
     bool com_escape = false;
     for (;;) {
+        while (fim_ - q >= 8) {
+            std::uint64_t oito;
+            std::memcpy(&oito, q, 8);
+            if (const auto fins = fins_de_trecho(oito)) {
+                q += std::countr_zero(fins) / 8;
+                break;
+            }
+            q += 8;
+        }
         while (q < fim_ && classes[byte(*q)] == simples)
             ++q;
         if (q == fim_) return falhar("unterminated string", p_);
@@ -274,13 +295,42 @@ bool CursorJson::ler_texto(std::string_view& saida) {
 
 bool CursorJson::ler_escape(const char*& q) {
     if (fim_ - q < 2) return falhar("unterminated string", q);
-    constexpr std::string_view de = "\"\\/bfnrt", para = "\"\\/\b\f\n\r\t";
-    if (const auto i = de.find(q[1]); i != std::string_view::npos) {
-        rascunho_ += para[i];
+    char simples = 0;
+    switch (q[1]) {
+        case '"':
+            simples = '"';
+            break;
+        case '\\':
+            simples = '\\';
+            break;
+        case '/':
+            simples = '/';
+            break;
+        case 'b':
+            simples = '\b';
+            break;
+        case 'f':
+            simples = '\f';
+            break;
+        case 'n':
+            simples = '\n';
+            break;
+        case 'r':
+            simples = '\r';
+            break;
+        case 't':
+            simples = '\t';
+            break;
+        case 'u':
+            break;
+        default:
+            return falhar("invalid escape", q);
+    }
+    if (simples) {
+        rascunho_ += simples;
         q += 2;
         return true;
     }
-    if (q[1] != 'u') return falhar("invalid escape", q);
     long cp = hex4(q + 2, fim_);
     if (cp < 0) return falhar("invalid \\u escape", q);
     if (cp >= 0xDC00 && cp <= 0xDFFF) return falhar("lone low surrogate", q);

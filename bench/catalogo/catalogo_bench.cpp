@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,8 +23,9 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string ler(const fs::path& arquivo) {
-    std::ifstream f(arquivo, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
+    std::string s(fs::file_size(arquivo), '\0');
+    std::ifstream(arquivo, std::ios::binary).read(s.data(), static_cast<std::streamsize>(s.size()));
+    return s;
 }
 
 // Entries shaped like a real catalogue: texts with accents and escapes, fractional hues.
@@ -69,6 +69,9 @@ int filho(const std::string& modo, const fs::path& pasta) {
     bool ok = false;
     if (modo == "nosso") {
         const auto apps = nuvra::verificar_catalogo(manifesto, assinatura);
+        ok = apps && apps->size() == 10000;
+    } else if (modo == "leitura") {
+        const auto apps = nuvra::ler_manifesto(manifesto);
         ok = apps && apps->size() == 10000;
     } else if (modo == "assinatura") {
         ok = nuvra::verificar_assinatura(nuvra::config::chave_catalogo,
@@ -118,9 +121,10 @@ int main(int argc, char** argv) {
     std::ofstream(pasta / "manifesto.json", std::ios::binary) << manifesto;
     std::ofstream(pasta / "assinatura", std::ios::binary) << *assinatura;
 
-    std::vector<Medida> nosso, assin, referencia;
+    std::vector<Medida> nosso, leitura, assin, referencia;
     for (int i = 0; i < rodadas; ++i) {
         nosso.push_back(rodar(argv[0], "nosso", pasta));
+        leitura.push_back(rodar(argv[0], "leitura", pasta));
         assin.push_back(rodar(argv[0], "assinatura", pasta));
         referencia.push_back(rodar(argv[0], "referencia", pasta));
     }
@@ -133,10 +137,12 @@ int main(int argc, char** argv) {
     }
     fs::remove_all(pasta);
 
-    const auto n = mediana(nosso), a = mediana(assin), r = mediana(referencia);
+    const auto n = mediana(nosso), l = mediana(leitura), a = mediana(assin),
+               r = mediana(referencia);
     std::printf("manifesto: %.2f MB, 10000 entradas; medianas de %d processos novos\n",
                 static_cast<double>(manifesto.size()) / 1e6, rodadas);
     std::printf("verificar + ler:        %7.2f ms  %6ld faltas de página\n", n.ms, n.faltas);
+    std::printf("  só a leitura:         %7.2f ms  %6ld faltas de página\n", l.ms, l.faltas);
     std::printf("  só a assinatura:      %7.2f ms  %6ld faltas de página\n", a.ms, a.faltas);
     std::printf("referência (nlohmann):  %7.2f ms  %6ld faltas de página\n", r.ms, r.faltas);
     std::printf("razão verificar+ler/referência: %.2f\n", n.ms / r.ms);
