@@ -39,6 +39,8 @@ class CursorJson {
     bool fim();
 
     bool falhou() const { return falhou_; }
+    std::size_t lidos() const { return static_cast<std::size_t>(p_ - inicio_); }
+    std::size_t restantes() const { return static_cast<std::size_t>(fim_ - p_); }
     // The first fault with its line and column (from 1, columns in bytes).
     std::string falha() const;
 

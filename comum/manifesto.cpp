@@ -173,9 +173,14 @@ Resultado<std::vector<AppCatalogo>> ler_lista_apps(CursorJson& cursor) {
     if (!cursor.ler(v) || v.tipo != ValorJson::Tipo::lista) return inesperado;
     std::vector<AppCatalogo> lista;
     while (cursor.item()) {
+        const auto antes = cursor.lidos();
         if (!cursor.ler(v) || !ler_app(cursor, v, lista.emplace_back())) return inesperado;
+        // The first entry's length foretells about how many follow: growing step by step would
+        // leave each earlier buffer touched and dropped, and fresh pages cost dear.
+        if (lista.size() == 1) lista.reserve(1 + cursor.restantes() / (cursor.lidos() - antes));
     }
     if (cursor.falhou()) return inesperado;
+    if (lista.capacity() > 2 * lista.size()) lista.shrink_to_fit();
     return lista;
 }
 
