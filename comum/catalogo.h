@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "comum/json_cursor.h"
 #include "comum/json_estrito.h"
 #include "comum/resultado.h"
 
@@ -45,8 +46,10 @@ bool verificar_assinatura(std::string_view chave, std::string_view prefixo,
                           std::string_view manifesto, std::string_view assinatura);
 
 Resultado<std::vector<AppCatalogo>> ler_manifesto(std::string_view manifesto);
-// Reads the `apps` array and its entries (no rule checks).
+// Reads the `apps` array and its entries (no rule checks), from a tree or from the cursor at
+// the array.
 Resultado<std::vector<AppCatalogo>> ler_lista_apps(const ValorJson& apps);
+Resultado<std::vector<AppCatalogo>> ler_lista_apps(CursorJson& cursor);
 
 // The check both programs make on a signed catalogue, with the built-in key and prefix:
 // the signature, then the manifest, with the three texts above.
