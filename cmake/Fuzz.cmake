@@ -13,6 +13,9 @@ set(NUVRA_AFL_LIB /usr/lib/afl CACHE PATH "Where AFL++ keeps its runtime")
 
 if(NUVRA_FUZZ_AFL)
   add_compile_options(-fsanitize-coverage=trace-pc)
+  # Name, executable and seed folder of each target, one a line, for testes/fuzz/rodar.
+  set(NUVRA_LISTA_FUZZ ${CMAKE_BINARY_DIR}/alvos-fuzz.txt)
+  file(WRITE ${NUVRA_LISTA_FUZZ} "")
 endif()
 if(NUVRA_FUZZ_LIBZIP)
   set_target_properties(
@@ -31,6 +34,7 @@ function(nuvra_alvo_fuzz nome fonte corpus)
     add_executable(${nome} ${fonte} ${gancho})
     target_link_libraries(${nome} PRIVATE ${ARGN} ${NUVRA_AFL_LIB}/libAFLDriver.a
                                           ${NUVRA_AFL_LIB}/afl-compiler-rt.o)
+    file(APPEND ${NUVRA_LISTA_FUZZ} "${nome} ${CMAKE_CURRENT_BINARY_DIR}/${nome} ${corpus}\n")
     return()
   endif()
   add_executable(${nome} ${fonte} ${PROJECT_SOURCE_DIR}/testes/fuzz/driver.cpp)
