@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
            "não há dados além da última entrada");
 
     std::uint64_t total = 0;
-    bool entrada_ruim = false;
+    bool cabe = true, entrada_ruim = false;
     for (std::uint64_t i = 0; i < n; ++i) {
         const auto e = zip->entrada(i);
         std::uint64_t recebidos = 0;
@@ -101,10 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
         else if (!r)
             exigir(!r.error().empty(), "falha com texto");
         total += recebidos;
+        cabe = cabe && !recusou && total <= teto_total;
         const auto caminho = e ? caminho_da_entrada(e->nome) : nuvra::Resultado<CaminhoEntrada>{};
         const bool pasta = e && caminho && caminho->pasta;
         entrada_ruim = entrada_ruim || !e || (!r && !pasta);
     }
-    if (total <= teto_total) instalar_no_rascunho(bytes, entrada_ruim);
+    if (cabe) instalar_no_rascunho(bytes, entrada_ruim);
     return 0;
 }
