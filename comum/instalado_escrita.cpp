@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <fstream>
+#include <system_error>
 
 #include "comum/instalado.h"
 
@@ -47,7 +48,10 @@ Resultado<void> gravar_instalado(const std::filesystem::path& pasta_programa,
         std::ofstream arquivo(temporario, std::ios::binary | std::ios::trunc);
         if (arquivo) arquivo.write(texto.data(), static_cast<std::streamsize>(texto.size()));
         if (arquivo) arquivo.close();
-        if (!arquivo) return falha(texto_erro_sistema(errno != 0 ? errno : EIO));
+        // errno is the C library's on every system, not a code of the system's own.
+        if (!arquivo)
+            return falha(texto_erro_sistema(
+                std::error_code(errno != 0 ? errno : EIO, std::generic_category())));
     }
     std::error_code ec;
     std::filesystem::rename(temporario, pasta_programa / "atual.json", ec);

@@ -163,7 +163,9 @@ TEST_F(GravarInstalado, SubstituiOAnteriorSemDeixarTemporario) {
 
 TEST_F(GravarInstalado, FalhasComOTextoDoSistema) {
     const Instalado r{"1.0", "a.exe", std::nullopt, false};
-    EXPECT_EQ(gravar_instalado(pasta / "nao-existe", r), falha(texto_erro_sistema(ENOENT)));
+    EXPECT_EQ(
+        gravar_instalado(pasta / "nao-existe", r),
+        falha(texto_erro_sistema(std::make_error_code(std::errc::no_such_file_or_directory))));
 
     // atual.json is a folder: the move fails, and the record stays in atual.json.tmp.
     fs::create_directory(pasta / "atual.json");
