@@ -27,7 +27,7 @@ TEST(Atalhos, CriadosValidosERemovidosSoOsDoPrograma) {
         << texto;
     EXPECT_EQ(plataforma::argumentos_exec(texto), (std::vector<std::string>{"--abrir", "jogo"}));
     rodar("desktop-file-validate '" + entrada.string() + "' >&2");
-    const std::string alvo = (fs::path(SERVICO_BINARIO).parent_path() / "NuvraDorvi").string();
+    const std::string alvo = (binario_servico().parent_path() / "NuvraDorvi").string();
     EXPECT_NE(texto.find("Exec=\"" + alvo + "\" --abrir jogo\n"), std::string::npos) << texto;
 
     // A new name leaves the old entry; entries of others, and names that are not exactly
