@@ -1,5 +1,6 @@
-// File operations beyond std::filesystem: reading a whole file once, creating a file with an
-// exact mode without following links, and swapping two folders in one step.
+// Files beyond std::filesystem: reading a whole file once, the three ways a file is written
+// (with an exact mode, replaced atomically, private in a shared folder), and swapping two
+// folders in one step.
 #pragma once
 
 #include <cstddef>
@@ -63,11 +64,25 @@ class ArquivoNovo {
     // Sets the mode exactly (no umask) and closes.
     Resultado<void> fechar();
 
+    // The open file as the system knows it; only plataforma/ sees its insides.
+    struct Estado;
+    explicit ArquivoNovo(std::unique_ptr<Estado> estado);
+
   private:
-    ArquivoNovo(int fd, unsigned modo) : fd_(fd), modo_(modo) {}
-    int fd_ = -1;
-    unsigned modo_ = 0;
+    std::unique_ptr<Estado> estado_;
 };
+
+// Writes `conteudo` to a fresh file beside `caminho` (owner read and write only), flushes it
+// to disk and renames it over `caminho`, so a reader sees the old or the new content. Creates
+// the missing parent folders (owner only).
+Resultado<void> substituir_arquivo(const std::filesystem::path& caminho, std::string_view conteudo);
+
+// For a fixed name in a folder that other users share (the temporary folder): removes whatever
+// has that name, then creates the file afresh, readable by its owner alone, refusing to follow a
+// link or to reuse a file planted in between, and writes `bytes` to it. A file that could not be
+// written whole is removed again.
+Resultado<void> gravar_arquivo_privado(const std::filesystem::path& caminho,
+                                       std::string_view bytes);
 
 // Exchanges the two existing paths atomically, so each name always names a complete folder.
 Resultado<void> trocar_pastas(const std::filesystem::path& a, const std::filesystem::path& b);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -14,7 +15,6 @@ namespace nuvra::plataforma {
 
 class ConexaoLoopback {
   public:
-    explicit ConexaoLoopback(int descritor) : descritor_(descritor) {}
     ConexaoLoopback(ConexaoLoopback&& outra) noexcept;
     ConexaoLoopback& operator=(ConexaoLoopback&& outra) noexcept;
     ConexaoLoopback(const ConexaoLoopback&) = delete;
@@ -30,8 +30,12 @@ class ConexaoLoopback {
     // Sends all of `dados`; a peer that has gone away is a failure, never a signal.
     Resultado<void> enviar(std::string_view dados);
 
+    // The open connection as the system knows it; only plataforma/ sees its insides.
+    struct Estado;
+    explicit ConexaoLoopback(std::unique_ptr<Estado> estado);
+
   private:
-    int descritor_;
+    std::unique_ptr<Estado> estado_;
 };
 
 class EscutaLoopback {
@@ -50,10 +54,11 @@ class EscutaLoopback {
     // A waiting connection, or none when no connection is waiting (non-blocking mode).
     Resultado<std::optional<ConexaoLoopback>> aceitar();
 
-  private:
-    EscutaLoopback(int descritor, std::uint16_t porta) : descritor_(descritor), porta_(porta) {}
+    struct Estado;
+    EscutaLoopback(std::unique_ptr<Estado> estado, std::uint16_t porta);
 
-    int descritor_;
+  private:
+    std::unique_ptr<Estado> estado_;
     std::uint16_t porta_;
 };
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -19,13 +20,14 @@ struct Peer {
     std::optional<std::uint32_t> uid;
 };
 
-// NUVRA_DORVI_PIPE when set and not empty, else /run/nuvra-dorvi-servico.sock.
+// NUVRA_DORVI_PIPE when set and not empty, else caminho_socket_padrao().
 std::filesystem::path caminho_socket_servico();
+// Where the service listens on this system.
+std::filesystem::path caminho_socket_padrao();
 
 class ConexaoLocal {
   public:
-    ConexaoLocal() = default;
-    explicit ConexaoLocal(int fd) : fd_(fd) {}
+    ConexaoLocal();
     ConexaoLocal(ConexaoLocal&& outra) noexcept;
     ConexaoLocal& operator=(ConexaoLocal&& outra) noexcept;
     ConexaoLocal(const ConexaoLocal&) = delete;
@@ -43,9 +45,12 @@ class ConexaoLocal {
     Peer peer() const;
     void fechar();
 
+    // The open connection as the system knows it; only plataforma/ sees its insides.
+    struct Estado;
+    explicit ConexaoLocal(std::unique_ptr<Estado> estado);
+
   private:
-    Resultado<void> esperar(short eventos);
-    int fd_ = -1;
+    std::unique_ptr<Estado> estado_;
     std::optional<std::chrono::steady_clock::time_point> prazo_;
 };
 
@@ -70,9 +75,11 @@ class EscutaLocal {
     // A connection that was queued before recusar_novas, without waiting.
     std::optional<ConexaoLocal> aceitar_pendente();
 
+    struct Estado;
+    explicit EscutaLocal(std::unique_ptr<Estado> estado);
+
   private:
-    explicit EscutaLocal(int fd) : fd_(fd) {}
-    int fd_ = -1;
+    std::unique_ptr<Estado> estado_;
 };
 
 }  // namespace nuvra::plataforma

@@ -13,7 +13,8 @@
 #include "dorvi/src/http.h"
 #include "dorvi/src/pedido.h"
 #include "dorvi/src/servidor.h"
-#include "plataforma/arquivo_privado.h"
+#include "plataforma/arquivo.h"
+#include "plataforma/pastas.h"
 
 namespace nuvra::dorvi {
 namespace {
@@ -74,10 +75,9 @@ Resultado<void> autoatualizar(Aplicativo& app) {
         return falha(r.error());
     }
 
-    std::error_code ec;
-    auto temporaria = std::filesystem::temp_directory_path(ec);
-    if (ec) return falha(texto_erro_sistema(ec));
-    const auto arquivo = temporaria / nome_arquivo_instalador(atualizacao.versao);
+    const auto temporaria = plataforma::pasta_temporaria();
+    if (!temporaria) return falha(temporaria.error());
+    const auto arquivo = *temporaria / nome_arquivo_instalador(atualizacao.versao);
     // The request carries the path as JSON text.
     if (!utf8_valido(arquivo.native())) return falha(std::string(texto_caminho_invalido));
     if (auto r = plataforma::gravar_arquivo_privado(arquivo, *bytes); !r) return falha(r.error());

@@ -10,7 +10,7 @@
 #include "dorvi/src/dados.h"
 #include "dorvi/src/http.h"
 #include "dorvi/src/servidor.h"
-#include "plataforma/arquivo_atomico.h"
+#include "plataforma/arquivo.h"
 
 namespace nuvra::dorvi {
 

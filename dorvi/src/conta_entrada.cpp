@@ -3,7 +3,6 @@
 #include <sodium.h>
 
 #include <array>
-#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -12,6 +11,7 @@
 #include "dorvi/src/conta_retorno.h"
 #include "dorvi/src/http.h"
 #include "dorvi/src/servidor.h"
+#include "plataforma/ambiente.h"
 #include "plataforma/escuta_loopback.h"
 #include "plataforma/maquina.h"
 
@@ -66,8 +66,8 @@ Resultado<nlohmann::json> ler_resposta(const std::string& corpo) {
 }  // namespace
 
 std::string nome_do_computador() {
-    if (const char* nome = std::getenv("COMPUTERNAME"); nome != nullptr && utf8_valido(nome))
-        return nome;
+    if (auto nome = plataforma::variavel_ambiente("COMPUTERNAME"); nome && utf8_valido(*nome))
+        return *nome;
     return plataforma::nome_do_host().value_or("Computador");
 }
 

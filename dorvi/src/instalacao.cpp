@@ -13,8 +13,9 @@
 #include "dorvi/src/eventos.h"
 #include "dorvi/src/http.h"
 #include "dorvi/src/pedido.h"
-#include "plataforma/arquivo_privado.h"
+#include "plataforma/arquivo.h"
 #include "plataforma/memoria.h"
+#include "plataforma/pastas.h"
 
 namespace nuvra::dorvi {
 
@@ -42,12 +43,6 @@ std::string nome_temporario(const AppCatalogo& entrada) {
 }
 
 namespace {
-
-std::filesystem::path pasta_temporaria() {
-    std::error_code ec;
-    auto pasta = std::filesystem::temp_directory_path(ec);
-    return ec ? std::filesystem::path("/tmp") : pasta;
-}
 
 enum class Download { completo, sem_resposta, interrompido };
 
@@ -119,7 +114,7 @@ Resultado<Instalado> baixar_e_instalar(Aplicativo& app, const AppCatalogo& entra
     const auto manifesto = app.estado().manifesto();
     if (!manifesto) return falha(std::string(texto_catalogo_nao_carregado));
 
-    const auto arquivo = pasta_temporaria() / nome_temporario(entrada);
+    const auto arquivo = plataforma::pasta_temporaria_ou_padrao() / nome_temporario(entrada);
     if (auto gravado = plataforma::gravar_arquivo_privado(arquivo, pacote.dados()); !gravado) {
         return falha(std::move(gravado.error()));
     }

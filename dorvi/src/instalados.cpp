@@ -1,20 +1,22 @@
 #include "dorvi/src/instalados.h"
 
-#include <cstdlib>
 #include <string>
 
 #include "comum/arquivo_texto.h"
 #include "comum/regras.h"
 #include "comum/texto.h"
 #include "dorvi/src/dados.h"
+#include "plataforma/ambiente.h"
+#include "plataforma/pastas.h"
 #include "plataforma/programa.h"
 
 namespace nuvra::dorvi {
 
 std::filesystem::path raiz_apps() {
-    if (std::getenv("NUVRA_APPS_LOCAL") != nullptr) return pasta_dados() / "apps";
-    const char* programas = std::getenv("ProgramFiles");
-    return std::filesystem::path(programas != nullptr ? programas : "/opt") / "Nuvra";
+    if (plataforma::variavel_ambiente("NUVRA_APPS_LOCAL")) return pasta_dados() / "apps";
+    const auto programas = plataforma::variavel_ambiente("ProgramFiles");
+    return (programas ? std::filesystem::path(*programas) : plataforma::pasta_programas_padrao()) /
+           "Nuvra";
 }
 
 std::optional<Instalado> ler_instalado(std::string_view id) {

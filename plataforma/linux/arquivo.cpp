@@ -127,49 +127,4 @@ std::expected<void, FalhaLeitura> ler_em_blocos(
     return {};
 }
 
-Resultado<ArquivoNovo> ArquivoNovo::criar(const std::filesystem::path& caminho, unsigned modo) {
-    const int fd = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                          static_cast<mode_t>(modo & 0777));
-    if (fd < 0) return falha(texto_erro_sistema(errno));
-    return ArquivoNovo(fd, modo & 0777);
-}
-
-ArquivoNovo::ArquivoNovo(ArquivoNovo&& outro) noexcept
-    : fd_(std::exchange(outro.fd_, -1)), modo_(outro.modo_) {}
-
-ArquivoNovo::~ArquivoNovo() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-Resultado<void> ArquivoNovo::escrever(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t r = ::write(fd_, bytes.data(), bytes.size());
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return falha(texto_erro_sistema(errno));
-        bytes.remove_prefix(static_cast<std::size_t>(r));
-    }
-    return {};
-}
-
-Resultado<void> ArquivoNovo::assentar() {
-    if (::fsync(fd_) != 0) return falha(texto_erro_sistema(errno));
-    return {};
-}
-
-Resultado<void> ArquivoNovo::fechar() {
-    const int fd = std::exchange(fd_, -1);
-    if (fd < 0) return {};
-    int erro = 0;
-    if (::fchmod(fd, static_cast<mode_t>(modo_)) != 0) erro = errno;
-    if (::close(fd) != 0 && erro == 0) erro = errno;
-    if (erro != 0) return falha(texto_erro_sistema(erro));
-    return {};
-}
-
-Resultado<void> trocar_pastas(const std::filesystem::path& a, const std::filesystem::path& b) {
-    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) != 0)
-        return falha(texto_erro_sistema(errno));
-    return {};
-}
-
 }  // namespace nuvra::plataforma
