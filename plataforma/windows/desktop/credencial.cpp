@@ -2,8 +2,9 @@
 // its secret is the text as UTF-16 little-endian code units, without a terminating zero.
 #include "plataforma/credencial.h"
 
-#include <wincred.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <wincred.h>
 
 #include <cstddef>
 #include <span>
