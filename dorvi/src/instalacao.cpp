@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "comum/caminho_texto.h"
 #include "comum/sha256.h"
 #include "dorvi/src/estado.h"
 #include "dorvi/src/eventos.h"
@@ -115,6 +116,9 @@ Resultado<Instalado> baixar_e_instalar(Aplicativo& app, const AppCatalogo& entra
     if (!manifesto) return falha(std::string(texto_catalogo_nao_carregado));
 
     const auto arquivo = plataforma::pasta_temporaria_ou_padrao() / nome_temporario(entrada);
+    // The request carries the path as JSON text.
+    const auto texto_arquivo = texto_de_caminho(arquivo);
+    if (!texto_arquivo) return falha(std::string(texto_caminho_invalido));
     if (auto gravado = plataforma::gravar_arquivo_privado(arquivo, pacote.dados()); !gravado) {
         return falha(std::move(gravado.error()));
     }
@@ -122,7 +126,7 @@ Resultado<Instalado> baixar_e_instalar(Aplicativo& app, const AppCatalogo& entra
                                    {"manifesto", manifesto->manifesto},
                                    {"assinatura", manifesto->assinatura},
                                    {"id", entrada.id},
-                                   {"arquivo", arquivo.string()}};
+                                   {"arquivo", *texto_arquivo}};
     auto resposta = enviar_pedido(pedido);
     std::error_code ec;
     std::filesystem::remove(arquivo, ec);
