@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "comum/resultado.h"
 #include "dorvi/src/aplicativo.h"
 
@@ -21,7 +23,7 @@ struct Progresso {
 };
 
 // {"id","baixado","total","fase"}, in this order.
-std::string payload_progresso(const Progresso& progresso);
+nlohmann::ordered_json payload_progresso(const Progresso& progresso);
 Resultado<void> emitir_progresso(Aplicativo& app, Progresso progresso);
 // The id alone, as a JSON string.
 Resultado<void> emitir_atualizado(Aplicativo& app, std::string_view id);

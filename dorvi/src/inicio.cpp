@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "comum/json_texto.h"
 #include "dorvi/config/aplicativo.h"
 
 namespace nuvra::dorvi {
@@ -12,8 +13,7 @@ namespace nuvra::dorvi {
 namespace {
 
 std::string json_texto(std::string_view texto) {
-    return nlohmann::json(std::string(texto))
-        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return texto_json(nlohmann::json(std::string(texto)));
 }
 
 // The text as valid UTF-8, each broken sequence replaced by U+FFFD.

@@ -7,7 +7,6 @@
 #include "comum/instalado.h"
 #include "comum/regras.h"
 #include "plataforma/arquivo.h"
-#include "servico/src/registro.h"
 
 namespace nuvra::servico {
 
