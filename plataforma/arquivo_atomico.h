@@ -10,6 +10,7 @@ namespace nuvra::plataforma {
 
 // Writes `conteudo` to a fresh file beside `caminho` (owner read and write only), flushes it
 // to disk and renames it over `caminho`. Creates the missing parent folders (owner only).
-Resultado<void> substituir_arquivo(const std::filesystem::path& caminho, std::string_view conteudo);
+[[nodiscard]] Resultado<void> substituir_arquivo(const std::filesystem::path& caminho,
+                                                 std::string_view conteudo);
 
 }  // namespace nuvra::plataforma
