@@ -81,6 +81,19 @@ void preparar_script_de_teste(WebKitWebView* vista) {
 }
 #endif
 
+// The page's view; end-to-end tests may ask for one a WebDriver session drives.
+WebKitWebView* nova_vista([[maybe_unused]] WebKitWebContext* contexto) {
+#ifdef NUVRA_GANCHOS_TESTE
+    if (automacao_pedida()) {
+        auto* vista = WEBKIT_WEB_VIEW(
+            g_object_new(WEBKIT_TYPE_WEB_VIEW, "is-controlled-by-automation", TRUE, nullptr));
+        if (vista) permitir_automacao(contexto, vista);
+        return vista;
+    }
+#endif
+    return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, nullptr));
+}
+
 }  // namespace
 
 Resultado<GList*> carregar_icones() {
@@ -105,17 +118,8 @@ Resultado<Janela> criar_janela(Aplicativo& app, GList* icones_janela) {
         webkit_web_context_get_security_manager(contexto), esquema.c_str());
     webkit_web_context_register_uri_scheme(contexto, esquema.c_str(), servir, nullptr, nullptr);
 
-#ifdef NUVRA_GANCHOS_TESTE
-    const bool automatizada = automacao_pedida();
-#else
-    const bool automatizada = false;
-#endif
-    auto* vista = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "is-controlled-by-automation", automatizada, nullptr));
+    auto* vista = nova_vista(contexto);
     if (!vista) return falha("não foi possível criar a visão da página");
-#ifdef NUVRA_GANCHOS_TESTE
-    if (automatizada) permitir_automacao(contexto, vista);
-#endif
     instalar_ponte(app, vista);
 #ifdef NUVRA_GANCHOS_TESTE
     preparar_script_de_teste(vista);
