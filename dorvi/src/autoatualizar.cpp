@@ -3,10 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include <nlohmann/json.hpp>
-
 #include "comum/caminho_texto.h"
 #include "comum/configuracao.h"
+#include "comum/protocolo.h"
 #include "dorvi/src/autoatualizar_assinatura.h"
 #include "dorvi/src/autoatualizar_manifesto.h"
 #include "dorvi/src/estado.h"
@@ -80,9 +79,8 @@ Resultado<void> autoatualizar(Aplicativo& app) {
     if (!texto_arquivo) return falha(std::string(texto_caminho_invalido));
     if (auto r = plataforma::gravar_arquivo_privado(arquivo, *bytes); !r) return falha(r.error());
 
-    auto entregue = enviar_pedido({{"op", "atualizar_dorvi"},
-                                   {"arquivo", *texto_arquivo},
-                                   {"assinatura", atualizacao.download.assinatura}});
+    auto entregue =
+        enviar_pedido(AtualizarDorvi{*texto_arquivo, atualizacao.download.assinatura});
     if (!entregue) return falha(entregue.error());
     // The service waits at most 60 s for this process before running the setup program.
     app.encerrar(0);

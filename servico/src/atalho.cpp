@@ -3,7 +3,6 @@
 #include "comum/instalado.h"
 #include "comum/regras.h"
 #include "plataforma/atalho.h"
-#include "servico/src/registro.h"
 
 namespace nuvra::servico {
 
