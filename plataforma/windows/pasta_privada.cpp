@@ -2,9 +2,10 @@
 // lets only the system, the Administrators and this process's user write.
 #include "plataforma/pasta_privada.h"
 
+#include <windows.h>
+
 #include <aclapi.h>
 #include <sddl.h>
-#include <windows.h>
 
 #include <memory>
 #include <string>

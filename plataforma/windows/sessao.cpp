@@ -1,8 +1,9 @@
 // The Windows form: the user signed in to a Windows session, through the session's user token.
 #include "plataforma/sessao.h"
 
-#include <userenv.h>
 #include <windows.h>
+
+#include <userenv.h>
 #include <wtsapi32.h>
 
 #include "plataforma/windows/linha_comando.h"

@@ -1,8 +1,9 @@
 // The Windows form: a named pipe, one instance at a time, made with the service's access list.
 #include "plataforma/socket_local.h"
 
-#include <sddl.h>
 #include <windows.h>
+
+#include <sddl.h>
 
 #include <algorithm>
 #include <limits>
