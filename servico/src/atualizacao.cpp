@@ -10,6 +10,7 @@
 #include "comum/minisign.h"
 #include "plataforma/arquivo.h"
 #include "plataforma/pasta_privada.h"
+#include "plataforma/processo.h"
 #include "plataforma/processo_filho.h"
 #include "servico/src/raizes.h"
 #include "servico/src/reabrir.h"
@@ -51,7 +52,7 @@ Resultado<std::string> tratar_atualizar_dorvi(const std::string& arquivo,
     std::error_code ec;
     std::filesystem::create_directories(dados, ec);
     const auto pasta = dados / "atualizacao";
-    const auto programa = pasta / "nuvra-dorvi-setup";
+    const auto programa = pasta / plataforma::nome_de_executavel("nuvra-dorvi-setup");
     const auto novo = pasta / "nuvra-dorvi-setup.novo";
 
     // The file is copied and hashed in one pass, never held whole in memory; the copy takes
