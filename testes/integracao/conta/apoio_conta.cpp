@@ -12,21 +12,11 @@
 
 #include "dorvi/src/http.h"
 #include "plataforma/escuta_loopback.h"
+#include "testes/apoio/processo.h"
 
 namespace nuvra::dorvi::teste {
 
 namespace {
-
-std::string saida_de(const std::string& comando) {
-    std::string saida;
-    FILE* processo = popen(comando.c_str(), "r");
-    if (processo == nullptr) throw std::runtime_error("popen");
-    char bloco[4096];
-    for (std::size_t n; (n = fread(bloco, 1, sizeof bloco, processo)) > 0;)
-        saida.append(bloco, n);
-    pclose(processo);
-    return saida;
-}
 
 constexpr const char* atributos = "target 'dispositivo.Nuvra Dorvi' user dispositivo";
 
@@ -89,12 +79,15 @@ int porta_fechada() {
 }
 
 std::string segredo_no_chaveiro() {
-    return saida_de(std::string("secret-tool lookup ") + atributos + " 2>/dev/null");
+    return nuvra::teste::rodar_shell(std::string("secret-tool lookup ") + atributos +
+                                     " 2>/dev/null")
+        .texto;
 }
 
 int itens_no_chaveiro() {
-    std::string saida =
-        saida_de(std::string("secret-tool search --all ") + atributos + " 2>/dev/null");
+    std::string saida = nuvra::teste::rodar_shell(std::string("secret-tool search --all ") +
+                                                  atributos + " 2>/dev/null")
+                            .texto;
     int itens = 0;
     for (std::size_t p = 0; (p = saida.find("[/", p)) != std::string::npos; ++p)
         if (p == 0 || saida[p - 1] == '\n') ++itens;
