@@ -1,0 +1,68 @@
+// Sign-in and sign-out on Windows against the real server stand-in: the browser's part is played
+// by a thread that follows the login address, and the token is read back from the Credential
+// Manager by another process.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "app_falso.h"
+#include "dorvi/src/conta.h"
+#include "dorvi/src/http.h"
+#include "dorvi/src/servidor.h"
+#include "testes/integracao/windows/apoio_windows.h"
+
+namespace nuvra::dorvi::teste {
+namespace {
+
+namespace t = nuvra::teste;
+
+nlohmann::json registro_do_servidor() {
+    auto r = enviar_http({.url = endereco_servidor() + "/_teste/conta"});
+    EXPECT_TRUE(r && r->status == 200);
+    return r ? nlohmann::json::parse(r->corpo, nullptr, false) : nlohmann::json();
+}
+
+// The browser: follows the login address to the listener, on a thread of its own.
+class AppComNavegador : public AppFalso {
+  public:
+    ~AppComNavegador() override {
+        if (navegador_.joinable()) navegador_.join();
+    }
+    Resultado<void> abrir_url(const std::string& url) override {
+        navegador_ = std::thread([url] { (void)enviar_http({.url = url}); });
+        return {};
+    }
+
+  private:
+    std::thread navegador_;
+};
+
+std::string credencial_vista_de_fora() {
+    t::Caixa caixa;
+    t::Processo leitor(t::do_host(LER_CREDENCIAL_EXE), {(caixa / "segredo").native()}, {});
+    EXPECT_EQ(leitor.esperar(), DWORD{0});
+    return t::ler(caixa / "segredo");
+}
+
+TEST(EntradaWindows, EntrarGuardaOTokenNoGerenciadorESairOApaga) {
+    sair_local();
+    AppComNavegador app;
+    auto entrada = chamar(app, "entrar");
+    ASSERT_TRUE(entrada) << entrada.error();
+    EXPECT_EQ(nlohmann::json::parse(*entrada)["tipo"], "pronto");
+
+    const auto tokens = registro_do_servidor()["tokens"];
+    ASSERT_EQ(tokens.size(), 1u);
+    const std::string token = tokens[0];
+    EXPECT_EQ(credencial_vista_de_fora(), token);
+    EXPECT_EQ(ler_acesso(), token);
+    EXPECT_TRUE(ler_conta());
+
+    ASSERT_TRUE(chamar(app, "sair"));
+    EXPECT_EQ(registro_do_servidor()["sair"], nlohmann::json::array({"Bearer " + token}));
+    EXPECT_EQ(credencial_vista_de_fora(), "<nenhuma>");
+    EXPECT_FALSE(ler_conta());
+}
+
+}  // namespace
+}  // namespace nuvra::dorvi::teste
