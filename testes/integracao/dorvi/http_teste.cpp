@@ -111,6 +111,7 @@ TEST_F(Http, PostComCorpoECabecalhos) {
     EXPECT_EQ(ruim->status, 400);
 }
 
+// Linux only: Wine's Schannel accepts any certificate, so under Wine the refusal cannot be seen.
 TEST_F(Http, HttpsSoComAAutoridadeDada) {
     const auto [cert, chave] = nuvra::teste::gerar_certificado(pasta.caminho());
     teste::ServidorDev servidor(site, {"--https", cert.string(), chave.string()});
