@@ -21,4 +21,5 @@ for _ in $(seq 200); do
 done
 porta=$(head -n1 "$pasta/porta")
 [ -n "$porta" ] || { cat "$pasta/erros" >&2; exit 1; }
-NUVRA_DORVI_SERVIDOR="https://127.0.0.1:$porta" "$executar" "$@"
+# NUVRA_TESTE_SITE: the folder the stand-in serves /pacotes from, for tests that publish.
+NUVRA_DORVI_SERVIDOR="https://127.0.0.1:$porta" NUVRA_TESTE_SITE="$pasta/dados" "$executar" "$@"

@@ -1,0 +1,130 @@
+// The core's commands on Windows against the real Windows service over its named pipe and the
+// real server stand-in (native, over HTTPS): catalogue, install with progress, open, update,
+// roll-back, uninstall.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app_falso.h"
+#include "comum/sha256.h"
+#include "dorvi/src/http.h"
+#include "dorvi/src/instalados.h"
+#include "dorvi/src/servidor.h"
+#include "testes/integracao/windows/apoio_windows.h"
+
+namespace nuvra::dorvi::teste {
+namespace {
+
+namespace t = nuvra::teste;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A variable of this process, put back at the end.
+class Variavel {
+  public:
+    Variavel(const wchar_t* nome, const std::wstring& valor) : nome_(nome) {
+        SetEnvironmentVariableW(nome, valor.c_str());
+    }
+    ~Variavel() { SetEnvironmentVariableW(nome_, nullptr); }
+
+  private:
+    const wchar_t* nome_;
+};
+
+class ComServicoWindows : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fs::create_directories(tmp);
+        const auto exe = t::instalar_binarios(caixa / "bin");
+        servico.emplace(exe, std::vector<std::wstring>{L"--console"},
+                        t::Ambiente{{L"NUVRA_DORVI_PIPE", pipe},
+                                    {L"NUVRA_SERVICO_RAIZ", raiz.native()},
+                                    {L"ProgramData", (caixa / "dados-servico").native()}},
+                        caixa / "erros.txt");
+        ASSERT_TRUE(t::esperar_ate([this] { return t::ler(caixa / "erros.txt").ends_with("\n"); }));
+    }
+
+    void publicar(const std::string& versao) {
+        const auto nome = "app-" + versao + ".zip";
+        const auto site = t::do_host(std::getenv("NUVRA_TESTE_SITE")) / "pacotes";
+        fs::create_directories(site);
+        fs::copy_file(t::do_host(PACOTES) / nome, site / nome,
+                      fs::copy_options::overwrite_existing);
+        const nlohmann::json entrada = {{"id", "app"},
+                                        {"nome", "Programa app"},
+                                        {"versao", versao},
+                                        {"url", "{servidor}/pacotes/" + nome},
+                                        {"sha256", sha256_hex(t::ler(site / nome))},
+                                        {"tamanho", 0},
+                                        {"exe", "bin\\app.exe"}};
+        const auto manifesto = nlohmann::json{{"apps", {entrada}}}.dump();
+        auto r = enviar_http({.metodo = "POST",
+                              .url = endereco_servidor() + "/_teste/catalogo",
+                              .cabecalhos = {"Content-Type: application/json"},
+                              .corpo = nlohmann::json{{"manifesto", manifesto}}.dump()});
+        ASSERT_TRUE(r && r->status == 204);
+    }
+
+    nlohmann::json catalogo() { return nlohmann::json::parse(chamar(app, "catalogo").value()); }
+
+    t::Caixa caixa;
+    fs::path raiz = caixa / "arquivos" / "Nuvra";
+    fs::path tmp = caixa / "tmp";
+    std::wstring pipe = t::pipe_de_teste();
+    // The app finds the service's programs root as ProgramFiles + Nuvra.
+    Variavel programas{L"ProgramFiles", (caixa / "arquivos").native()};
+    Variavel pipe_do_app{L"NUVRA_DORVI_PIPE", pipe};
+    Variavel temporaria{L"TMP", tmp.native()};
+    Variavel registro{L"NUVRA_TESTE_REGISTRO", (caixa / "registro").native()};
+    std::optional<t::Processo> servico;
+    AppFalso app;
+};
+
+TEST_F(ComServicoWindows, InstalarAbrirAtualizarVoltarDesinstalar) {
+    publicar("1.0");
+    EXPECT_EQ(catalogo()[0]["instalado"], nullptr);
+
+    EXPECT_EQ(chamar(app, "instalar", {{"id", "app"}}),
+              R"({"versao":"1.0","exe":"bin\\app.exe","anterior":null,"fixada":false})");
+    EXPECT_TRUE(fs::is_empty(tmp)) << "the package file is gone";
+    EXPECT_EQ(t::ler(raiz / "app" / "1.0" / "LEIA.txt"), "versão 1.0");
+    EXPECT_EQ(catalogo()[0]["atualizar"], false);
+
+    EXPECT_EQ(chamar(app, "abrir", {{"id", "app"}}), "null");
+    const auto bin = raiz / "app" / "1.0" / "bin";
+    ASSERT_TRUE(t::esperar_ate([&] { return t::ler(caixa / "registro").ends_with(".exe\n"); }));
+    EXPECT_EQ(t::ler(caixa / "registro"), t::utf8(bin) + "\n" + t::utf8(bin / "app.exe") + "\n");
+
+    publicar("1.10");
+    EXPECT_EQ(catalogo()[0]["atualizar"], true);
+    EXPECT_EQ(chamar(app, "instalar", {{"id", "app"}}),
+              R"({"versao":"1.10","exe":"bin\\app.exe","anterior":"1.0","fixada":false})");
+
+    const auto voltou = chamar(app, "voltar", {{"id", "app"}});
+    ASSERT_TRUE(voltou) << voltou.error();
+    EXPECT_EQ(nlohmann::json::parse(*voltou)["versao"], "1.0");
+    EXPECT_EQ(ler_instalado("app")->versao, "1.0");
+    EXPECT_EQ(catalogo()[0]["atualizar"], true);
+
+    EXPECT_EQ(chamar(app, "desinstalar", {{"id", "app"}}), "null");
+    EXPECT_EQ(ler_instalado("app"), std::nullopt);
+    EXPECT_EQ(chamar(app, "abrir", {{"id", "app"}}),
+              falha(std::string(texto_programa_nao_instalado)));
+}
+
+TEST_F(ComServicoWindows, ProgressoDoDownloadEDepoisInstalando) {
+    publicar("1.0");
+    ASSERT_TRUE(chamar(app, "catalogo"));
+    ASSERT_TRUE(chamar(app, "instalar", {{"id", "app"}}));
+    const auto eventos = app.eventos();
+    ASSERT_GE(eventos.size(), 2u);
+    const auto tamanho = fs::file_size(t::do_host(PACOTES) / "app-1.0.zip");
+    EXPECT_EQ(eventos[eventos.size() - 2].payload,
+              nlohmann::ordered_json(
+                  {{"id", "app"}, {"baixado", tamanho}, {"total", tamanho}, {"fase", "baixando"}})
+                  .dump());
+    EXPECT_EQ(eventos.back().payload, R"({"id":"app","baixado":0,"total":0,"fase":"instalando"})");
+}
+
+}  // namespace
+}  // namespace nuvra::dorvi::teste
