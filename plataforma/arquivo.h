@@ -40,29 +40,30 @@ class Bytes {
 // Follows links. No metadata → nao_encontrado; not a regular file, or larger than `limite`
 // → invalido; opening or reading fails → ilegivel. A file swapped for a fifo or device between
 // the checks never blocks the read.
-std::expected<Bytes, FalhaLeitura> ler_arquivo_regular(const std::filesystem::path& caminho,
-                                                       std::uint64_t limite);
+[[nodiscard]] std::expected<Bytes, FalhaLeitura> ler_arquivo_regular(
+    const std::filesystem::path& caminho, std::uint64_t limite);
 
 // Hands the file to `bloco` piece by piece, with the checks and failures of
 // ler_arquivo_regular, so that a large file needs no memory of its size.
-std::expected<void, FalhaLeitura> ler_em_blocos(const std::filesystem::path& caminho,
-                                                std::uint64_t limite,
-                                                const std::function<void(std::string_view)>& bloco);
+[[nodiscard]] std::expected<void, FalhaLeitura> ler_em_blocos(
+    const std::filesystem::path& caminho, std::uint64_t limite,
+    const std::function<void(std::string_view)>& bloco);
 
 class ArquivoNovo {
   public:
     // Creates the file or truncates an existing one; a link at the path is refused, not followed.
-    static Resultado<ArquivoNovo> criar(const std::filesystem::path& caminho, unsigned modo);
+    [[nodiscard]] static Resultado<ArquivoNovo> criar(const std::filesystem::path& caminho,
+                                                      unsigned modo);
     ArquivoNovo(ArquivoNovo&& outro) noexcept;
     ArquivoNovo& operator=(ArquivoNovo&&) = delete;
     ArquivoNovo(const ArquivoNovo&) = delete;
     ~ArquivoNovo();
 
-    Resultado<void> escrever(std::string_view bytes);
+    [[nodiscard]] Resultado<void> escrever(std::string_view bytes);
     // What was written reaches the disk.
-    Resultado<void> assentar();
+    [[nodiscard]] Resultado<void> assentar();
     // Sets the mode exactly (no umask) and closes.
-    Resultado<void> fechar();
+    [[nodiscard]] Resultado<void> fechar();
 
     // The open file as the system knows it; only plataforma/ sees its insides.
     struct Estado;
@@ -85,6 +86,7 @@ Resultado<void> gravar_arquivo_privado(const std::filesystem::path& caminho,
                                        std::string_view bytes);
 
 // Exchanges the two existing paths atomically, so each name always names a complete folder.
-Resultado<void> trocar_pastas(const std::filesystem::path& a, const std::filesystem::path& b);
+[[nodiscard]] Resultado<void> trocar_pastas(const std::filesystem::path& a,
+                                            const std::filesystem::path& b);
 
 }  // namespace nuvra::plataforma

@@ -35,9 +35,9 @@ class ConexaoLocal {
     ~ConexaoLocal();
 
     // Up to `n` bytes; 0 means the peer has closed its end. Interrupted reads are repeated.
-    Resultado<std::size_t> ler(char* destino, std::size_t n);
+    [[nodiscard]] Resultado<std::size_t> ler(char* destino, std::size_t n);
     // All of the bytes, in as many writes as it takes; a departed peer is an error, not a signal.
-    Resultado<void> escrever(std::string_view bytes);
+    [[nodiscard]] Resultado<void> escrever(std::string_view bytes);
     // From now on a read or write that would wait past this moment fails with ETIMEDOUT's text.
     void definir_prazo(std::chrono::steady_clock::time_point prazo) { prazo_ = prazo; }
     // Tells the peer nothing more will be written (it reads the end of the stream).
@@ -62,20 +62,20 @@ class ConexaoLocal {
 inline constexpr std::string_view falha_descritor = "descritor de segurança";
 
 // One attempt to connect; the failure text is the system's.
-Resultado<ConexaoLocal> conectar_local(const std::filesystem::path& caminho);
+[[nodiscard]] Resultado<ConexaoLocal> conectar_local(const std::filesystem::path& caminho);
 
 class EscutaLocal {
   public:
     // Removes a stale socket left at the path (never any other kind of file), binds, makes the
     // path connectable by every local user (mode 0666) and listens.
-    static Resultado<EscutaLocal> abrir(const std::filesystem::path& caminho);
+    [[nodiscard]] static Resultado<EscutaLocal> abrir(const std::filesystem::path& caminho);
     EscutaLocal(EscutaLocal&& outra) noexcept;
     EscutaLocal& operator=(EscutaLocal&&) = delete;
     EscutaLocal(const EscutaLocal&) = delete;
     ~EscutaLocal();
 
     // Waits for the next connection.
-    Resultado<ConexaoLocal> aceitar();
+    [[nodiscard]] Resultado<ConexaoLocal> aceitar();
     // Refuses every later connection at once (the client retries), while those already queued
     // can still be taken with aceitar_pendente.
     void recusar_novas();

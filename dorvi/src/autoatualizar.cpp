@@ -3,9 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include <nlohmann/json.hpp>
-
 #include "comum/configuracao.h"
+#include "comum/protocolo.h"
 #include "comum/texto.h"
 #include "dorvi/src/autoatualizar_assinatura.h"
 #include "dorvi/src/autoatualizar_manifesto.h"
@@ -82,9 +81,8 @@ Resultado<void> autoatualizar(Aplicativo& app) {
     if (!utf8_valido(arquivo.native())) return falha(std::string(texto_caminho_invalido));
     if (auto r = plataforma::gravar_arquivo_privado(arquivo, *bytes); !r) return falha(r.error());
 
-    auto entregue = enviar_pedido({{"op", "atualizar_dorvi"},
-                                   {"arquivo", arquivo.string()},
-                                   {"assinatura", atualizacao.download.assinatura}});
+    auto entregue =
+        enviar_pedido(AtualizarDorvi{arquivo.string(), atualizacao.download.assinatura});
     if (!entregue) return falha(entregue.error());
     // The service waits at most 60 s for this process before running the setup program.
     app.encerrar(0);

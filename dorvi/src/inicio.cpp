@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "comum/json_texto.h"
 #include "dorvi/config/aplicativo.h"
 #include "dorvi/src/dados.h"
 #include "plataforma/inicio_automatico.h"
@@ -15,8 +16,7 @@ namespace nuvra::dorvi {
 namespace {
 
 std::string json_texto(std::string_view texto) {
-    return nlohmann::json(std::string(texto))
-        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return texto_json(nlohmann::json(std::string(texto)));
 }
 
 void gravar(const std::filesystem::path& arquivo, const std::string& texto) {

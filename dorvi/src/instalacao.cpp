@@ -6,8 +6,7 @@
 #include <limits>
 #include <system_error>
 
-#include <nlohmann/json.hpp>
-
+#include "comum/protocolo.h"
 #include "comum/sha256.h"
 #include "dorvi/src/estado.h"
 #include "dorvi/src/eventos.h"
@@ -73,6 +72,7 @@ Download baixar(Aplicativo& app, const AppCatalogo& entrada, plataforma::Memoria
         [&](std::string_view pedaco) {
             if (anunciado) pedaco = pedaco.substr(0, *anunciado - pacote.tamanho());
             if (!pedaco.empty()) {
+                // The service refuses larger packages; a longer body is cut off here.
                 if (pedaco.size() > maior_pacote - pacote.tamanho() ||
                     !pacote.acrescentar(pedaco)) {
                     cortado = true;
@@ -118,12 +118,8 @@ Resultado<Instalado> baixar_e_instalar(Aplicativo& app, const AppCatalogo& entra
     if (auto gravado = plataforma::gravar_arquivo_privado(arquivo, pacote.dados()); !gravado) {
         return falha(std::move(gravado.error()));
     }
-    const nlohmann::json pedido = {{"op", "instalar"},
-                                   {"manifesto", manifesto->manifesto},
-                                   {"assinatura", manifesto->assinatura},
-                                   {"id", entrada.id},
-                                   {"arquivo", arquivo.string()}};
-    auto resposta = enviar_pedido(pedido);
+    auto resposta = enviar_pedido(
+        Instalar{manifesto->manifesto, manifesto->assinatura, entrada.id, arquivo.string()});
     std::error_code ec;
     std::filesystem::remove(arquivo, ec);
     if (!resposta) return falha(std::move(resposta.error()));

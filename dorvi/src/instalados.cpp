@@ -2,9 +2,7 @@
 
 #include <string>
 
-#include "comum/arquivo_texto.h"
 #include "comum/regras.h"
-#include "comum/texto.h"
 #include "dorvi/src/dados.h"
 #include "plataforma/ambiente.h"
 #include "plataforma/pastas.h"
@@ -21,11 +19,7 @@ std::filesystem::path raiz_apps() {
 
 std::optional<Instalado> ler_instalado(std::string_view id) {
     if (!id_valido(id)) return std::nullopt;
-    const auto texto = ler_texto_arquivo(raiz_apps() / id / "atual.json");
-    if (!texto || !utf8_valido(*texto)) return std::nullopt;
-    auto registro = instalado_de_texto(*texto);
-    if (!registro) return std::nullopt;
-    return std::move(*registro);
+    return registro_atual(raiz_apps() / id);
 }
 
 Resultado<void> abrir_programa(std::string_view id) {

@@ -7,8 +7,8 @@
 
 #include "plataforma/servico_host.h"
 #include "plataforma/socket_local.h"
-#include "servico/src/atualizacao.h"
 #include "servico/src/raizes.h"
+#include "servico/src/reabrir.h"
 #include "servico/src/servidor.h"
 
 namespace nuvra::servico {

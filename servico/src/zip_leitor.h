@@ -24,16 +24,17 @@ struct EntradaZip {
 class LeitorZip {
   public:
     // An empty input is no archive.
-    static Resultado<LeitorZip> abrir(std::string_view bytes);
+    [[nodiscard]] static Resultado<LeitorZip> abrir(std::string_view bytes);
     LeitorZip(LeitorZip&&) noexcept;
     ~LeitorZip();
 
     std::uint64_t quantas() const;
-    Resultado<EntradaZip> entrada(std::uint64_t indice) const;
+    [[nodiscard]] Resultado<EntradaZip> entrada(std::uint64_t indice) const;
     // Delivers the decompressed data in blocks; fails with the reader's text for bad data, or
     // with the first failure `destino` returns.
-    Resultado<void> copiar(std::uint64_t indice,
-                           const std::function<Resultado<void>(std::string_view)>& destino) const;
+    [[nodiscard]] Resultado<void> copiar(
+        std::uint64_t indice,
+        const std::function<Resultado<void>(std::string_view)>& destino) const;
 
   private:
     struct Estado;

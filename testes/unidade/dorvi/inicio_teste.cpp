@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "comum/configuracao.h"
 #include "dorvi/src/inicio.h"
 
 namespace nuvra::dorvi {
@@ -48,7 +49,8 @@ TEST(DorviJson, CriaAPastaESubstituiOConteudoInteiro) {
     fs::path pasta = tmp.caminho / "dados" / "Nuvra";
     escrever_dorvi_json(pasta, "/um/caminho/bem/mais/comprido/que/o/segundo/NuvraDorvi");
     escrever_dorvi_json(pasta, "/b/NuvraDorvi");
-    EXPECT_EQ(ler(pasta / "dorvi.json"), R"({"exe":"/b/NuvraDorvi","versao":"0.2.1"})");
+    EXPECT_EQ(ler(pasta / "dorvi.json"), R"({"exe":"/b/NuvraDorvi","versao":")" +
+                                             std::string(nuvra::config::versao_dorvi) + "\"}");
 }
 
 TEST(DorviJson, FalhaAoEscreverEIgnorada) {
