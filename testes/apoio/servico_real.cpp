@@ -48,6 +48,11 @@ fs::path binario_servico() {
     return NUVRA_SERVICO_EXE;
 }
 
+std::vector<std::string> Transporte::comando(std::vector<std::string> argumentos, Ambiente&) const {
+    argumentos.insert(argumentos.begin(), binario_servico().string());
+    return argumentos;
+}
+
 std::unique_ptr<Transporte> transporte_socket(const fs::path& caminho) {
     return std::make_unique<TransporteSocket>(caminho);
 }
@@ -60,7 +65,7 @@ ServicoReal::ServicoReal(const Caixa& caixa, const Transporte& transporte, Ambie
       argumentos_(std::move(argumentos)) {
     ambiente_["NOTIFY_SOCKET"] = std::nullopt;
     ambiente_["NUVRA_DORVI_PIPE"] = transporte_.endereco();
-    argumentos_.insert(argumentos_.begin(), NUVRA_SERVICO_EXE);
+    argumentos_ = transporte_.comando(std::move(argumentos_), ambiente_);
     processo_ = Processo(argumentos_, ambiente_, {.erros = saida_erro()});
 }
 
