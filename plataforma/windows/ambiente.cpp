@@ -18,8 +18,11 @@ std::optional<std::string> variavel_ambiente(const char* nome) {
         return std::string();
     }
     std::wstring valor(tamanho, L'\0');
+    SetLastError(ERROR_SUCCESS);
     const DWORD escrito = GetEnvironmentVariableW(largo->c_str(), valor.data(), tamanho);
-    if (escrito == 0 || escrito >= tamanho) return std::nullopt;
+    // Unset or grown in between: read as the later state would be, not set.
+    if (escrito >= tamanho || (escrito == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND))
+        return std::nullopt;
     valor.resize(escrito);
     auto texto = utf8_de_utf16(valor);
     if (!texto) return std::nullopt;

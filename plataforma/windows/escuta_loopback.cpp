@@ -10,6 +10,7 @@ namespace nuvra::plataforma {
 
 struct ConexaoLoopback::Estado {
     SOCKET s = INVALID_SOCKET;
+    std::optional<std::chrono::milliseconds> limite;
     ~Estado() {
         if (s != INVALID_SOCKET) ::closesocket(s);
     }
@@ -60,13 +61,29 @@ void ConexaoLoopback::preparar_leitura(std::chrono::milliseconds limite) {
     // An accepted socket inherits the listener's non-blocking mode.
     u_long bloquear = 0;
     ::ioctlsocket(s, FIONBIO, &bloquear);
-    const DWORD ms = static_cast<DWORD>(limite.count());
-    ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
+    // The limit is kept by each receive's wait: SO_RCVTIMEO leaves the socket in an undefined
+    // state after it fires, and not every Winsock honours it.
+    if (estado_) estado_->limite = limite;
 }
 
 Resultado<std::size_t> ConexaoLoopback::receber(std::span<char> destino) {
     const int pedido = static_cast<int>(std::min<std::size_t>(destino.size(), 1 << 30));
     for (;;) {
+        if (estado_ && estado_->limite) {
+            fd_set leitura;
+            FD_ZERO(&leitura);
+            FD_SET(estado_->s, &leitura);
+            const auto micro =
+                std::chrono::duration_cast<std::chrono::microseconds>(*estado_->limite).count();
+            timeval espera{static_cast<long>(micro / 1'000'000),
+                           static_cast<long>(micro % 1'000'000)};
+            const int prontos = ::select(0, &leitura, nullptr, nullptr, &espera);
+            if (prontos == 0) return falha(texto_erro_sistema(WSAETIMEDOUT));
+            if (prontos == SOCKET_ERROR) {
+                if (::WSAGetLastError() == WSAEINTR) continue;
+                return falha_sistema();
+            }
+        }
         const int n = ::recv(soquete(estado_), destino.data(), pedido, 0);
         if (n >= 0) return static_cast<std::size_t>(n);
         if (::WSAGetLastError() != WSAEINTR) return falha_sistema();

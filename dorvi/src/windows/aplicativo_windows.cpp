@@ -30,8 +30,7 @@ void AplicativoWindows::no_thread_principal(std::function<void()> tarefa, bool j
     postar_tarefa(mensagens_, std::move(tarefa));
 }
 
-Resultado<void> AplicativoWindows::emitir(std::string_view evento, std::string payload) {
-    if (!nlohmann::json::accept(payload)) return falha("payload do evento não é JSON válido");
+Resultado<void> AplicativoWindows::emitir(std::string_view evento, nlohmann::ordered_json payload) {
     no_thread_principal(
         [this, evento = std::string(evento), payload = std::move(payload)] {
             if (vista_) vista_->emitir(evento, payload);

@@ -19,7 +19,7 @@ class AplicativoWindows final : public Aplicativo {
 
     void definir_janela(HWND janela, std::unique_ptr<VistaWeb> vista);
 
-    Resultado<void> emitir(std::string_view evento, std::string payload) override;
+    Resultado<void> emitir(std::string_view evento, nlohmann::ordered_json payload) override;
     void mostrar_janela() override;
     void encerrar(int codigo) override;
     Resultado<void> abrir_url(const std::string& url) override;

@@ -8,13 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 namespace nuvra::dorvi {
 
 class VistaWeb {
   public:
     virtual ~VistaWeb() = default;
     // Hands an event to the page's listeners; called on the main thread only.
-    virtual void emitir(std::string_view evento, const std::string& payload) = 0;
+    virtual void emitir(std::string_view evento, const nlohmann::ordered_json& payload) = 0;
 };
 
 // The view for the main window, or none: without one the window stays plain and events to the

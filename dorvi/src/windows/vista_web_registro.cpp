@@ -13,10 +13,10 @@ namespace {
 class VistaRegistro final : public VistaWeb {
   public:
     explicit VistaRegistro(std::wstring arquivo) : arquivo_(std::move(arquivo)) {}
-    void emitir(std::string_view evento, const std::string& payload) override {
+    void emitir(std::string_view evento, const nlohmann::ordered_json& payload) override {
         if (FILE* saida = _wfopen(arquivo_.c_str(), L"ab")) {
             std::fprintf(saida, "%.*s %s\n", static_cast<int>(evento.size()), evento.data(),
-                         payload.c_str());
+                         payload.dump().c_str());
             std::fclose(saida);
         }
     }
