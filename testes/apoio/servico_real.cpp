@@ -48,8 +48,9 @@ fs::path binario_servico() {
     return NUVRA_SERVICO_EXE;
 }
 
-std::vector<std::string> Transporte::comando(std::vector<std::string> argumentos, Ambiente&) const {
-    argumentos.insert(argumentos.begin(), binario_servico().string());
+std::vector<std::string> Transporte::comando(const fs::path& binario,
+                                             std::vector<std::string> argumentos, Ambiente&) const {
+    argumentos.insert(argumentos.begin(), binario.string());
     return argumentos;
 }
 
@@ -58,14 +59,14 @@ std::unique_ptr<Transporte> transporte_socket(const fs::path& caminho) {
 }
 
 ServicoReal::ServicoReal(const Caixa& caixa, const Transporte& transporte, Ambiente ambiente,
-                         std::vector<std::string> argumentos)
+                         std::vector<std::string> argumentos, const fs::path& binario)
     : caixa_(caixa),
       transporte_(transporte),
       ambiente_(std::move(ambiente)),
       argumentos_(std::move(argumentos)) {
-    ambiente_["NOTIFY_SOCKET"] = std::nullopt;
+    ambiente_.try_emplace("NOTIFY_SOCKET", std::nullopt);
     ambiente_["NUVRA_DORVI_PIPE"] = transporte_.endereco();
-    argumentos_ = transporte_.comando(std::move(argumentos_), ambiente_);
+    argumentos_ = transporte_.comando(binario, std::move(argumentos_), ambiente_);
     processo_ = Processo(argumentos_, ambiente_, {.erros = saida_erro()});
 }
 

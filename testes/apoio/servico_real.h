@@ -30,8 +30,10 @@ class Transporte {
     virtual bool encerra_envio() const { return true; }
     // A file of this machine as the service names it.
     virtual std::string caminho(const fs::path& arquivo) const { return arquivo.string(); }
-    // The command that starts the service with `argumentos` and the variables of `ambiente`.
-    virtual std::vector<std::string> comando(std::vector<std::string> argumentos,
+    // The command that starts the service's `binario` (this build's) with `argumentos` and the
+    // variables of `ambiente`.
+    virtual std::vector<std::string> comando(const fs::path& binario,
+                                             std::vector<std::string> argumentos,
                                              Ambiente& ambiente) const;
 };
 
@@ -46,10 +48,12 @@ std::unique_ptr<Transporte> transporte_escolhido(const Caixa& caixa);
 
 class ServicoReal {
   public:
-    // Started at once with `argumentos`, NOTIFY_SOCKET removed and NUVRA_DORVI_PIPE set to the
-    // transport, on top of `ambiente`; standard error goes to <caixa>/stderr.txt.
+    // Started at once with `argumentos`, NUVRA_DORVI_PIPE set to the transport and NOTIFY_SOCKET
+    // removed unless `ambiente` gives one; standard error goes to <caixa>/stderr.txt. `binario`
+    // is for a copy, where the service must find the app beside itself.
     ServicoReal(const Caixa& caixa, const Transporte& transporte, Ambiente ambiente = {},
-                std::vector<std::string> argumentos = {"--console"});
+                std::vector<std::string> argumentos = {"--console"},
+                const fs::path& binario = binario_servico());
     // Stops a running one and starts it again, waiting until it takes connections.
     void reiniciar();
     // Fails the test when the service takes no connection within ten seconds.

@@ -51,9 +51,10 @@ class TransportePipe : public Transporte {
     }
     bool encerra_envio() const override { return false; }
     std::string caminho(const fs::path& arquivo) const override { return no_wine(arquivo); }
-    // Wine sets ProgramData, ProgramFiles and PATH itself in every process it starts from here:
-    // the launcher sets the service's variables inside Wine, and ends the service with itself.
-    std::vector<std::string> comando(std::vector<std::string> argumentos,
+    // The Windows build's service stands for this build's. Wine sets ProgramData, ProgramFiles
+    // and PATH itself in every process it starts from here: the launcher sets the service's
+    // variables inside Wine, and ends the service with itself.
+    std::vector<std::string> comando(const fs::path&, std::vector<std::string> argumentos,
                                      Ambiente& ambiente) const override {
         std::vector<std::string> c = {wine_, com_ambiente_};
         for (auto it = ambiente.begin(); it != ambiente.end();) {
