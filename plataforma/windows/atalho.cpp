@@ -22,7 +22,7 @@ namespace {
 constexpr std::uintmax_t maior_atalho = 1 << 20;
 
 // UTF-8 with a replacement character for what is not valid UTF-16, as the script needs text.
-std::string texto_de_caminho(const fs::path& caminho) {
+std::string texto_com_substituicao(const fs::path& caminho) {
     const std::wstring& largo = caminho.native();
     if (largo.empty()) return {};
     const int n = static_cast<int>(largo.size());
@@ -80,9 +80,9 @@ void criar_atalho(const fs::path& pasta, const Atalho& atalho) {
     auto nome_arquivo = caminho_de_utf8(nome_arquivo_atalho(atalho.nome) + ".lnk");
     const auto powershell = achar_powershell();
     if (!nome_arquivo || !powershell) return;
-    const std::string script =
-        script_atalho(texto_de_caminho(pasta / *nome_arquivo), texto_de_caminho(atalho.alvo),
-                      atalho.id, texto_de_caminho(atalho.icone), atalho.nome);
+    const std::string script = script_atalho(texto_com_substituicao(pasta / *nome_arquivo),
+                                             texto_com_substituicao(atalho.alvo), atalho.id,
+                                             texto_com_substituicao(atalho.icone), atalho.nome);
     auto linha =
         linha_de_comando(*powershell, {"-NoProfile", "-NonInteractive", "-Command", script});
     if (!linha) return;
@@ -103,7 +103,7 @@ void remover_atalhos(const fs::path& pasta, std::string_view id) {
     if (ec) return;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) return;
-        if (!tem_extensao(texto_de_caminho(it->path().filename()), "lnk")) continue;
+        if (!tem_extensao(texto_com_substituicao(it->path().filename()), "lnk")) continue;
         std::error_code ec_item;
         if (!it->is_regular_file(ec_item)) continue;
         const auto bytes = ler_pequeno(it->path());

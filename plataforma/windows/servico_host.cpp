@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <utility>
 
 namespace nuvra::plataforma {
@@ -62,8 +63,8 @@ Resultado<void> hospedar_servico(const std::function<void()>& servir,
                                  std::function<void()> ao_parar) {
     servir_atual = &servir;
     ao_parar_atual = std::move(ao_parar);
-    wchar_t nome[] = L"NuvraDorviServico";
-    const SERVICE_TABLE_ENTRYW tabela[] = {{nome, servico_principal}, {nullptr, nullptr}};
+    std::wstring nome = nome_do_servico;
+    const SERVICE_TABLE_ENTRYW tabela[] = {{nome.data(), servico_principal}, {nullptr, nullptr}};
     if (!StartServiceCtrlDispatcherW(tabela)) {
         const auto erro = static_cast<int>(GetLastError());
         return falha(

@@ -6,7 +6,6 @@
 #include <sddl.h>
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 
 #include "plataforma/windows/prazo.h"
@@ -38,14 +37,16 @@ bool com_prazo(const std::optional<std::chrono::steady_clock::time_point>& prazo
         SetLastError(ERROR_TIMEOUT);
         return false;
     }
-    GuardaPrazo guarda(*prazo);
-    const bool ok = chamada();
-    const DWORD erro = GetLastError();
-    if (!ok && erro == ERROR_OPERATION_ABORTED && guarda.venceu()) {
-        SetLastError(ERROR_TIMEOUT);
-        return false;
+    bool ok = false, venceu = false;
+    DWORD erro = 0;
+    {
+        GuardaPrazo guarda(*prazo);
+        ok = chamada();
+        erro = GetLastError();
+        venceu = guarda.venceu();
     }
-    SetLastError(erro);
+    // Set after the guard has gone, whose own calls may change it.
+    SetLastError(!ok && erro == ERROR_OPERATION_ABORTED && venceu ? ERROR_TIMEOUT : erro);
     return ok;
 }
 

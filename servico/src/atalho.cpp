@@ -4,7 +4,6 @@
 #include "comum/regras.h"
 #include "plataforma/atalho.h"
 #include "plataforma/processo.h"
-#include "servico/src/registro.h"
 
 namespace nuvra::servico {
 

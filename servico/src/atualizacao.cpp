@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "comum/caminho_texto.h"
 #include "comum/configuracao.h"
 #include "comum/minisign.h"
 #include "plataforma/arquivo.h"
@@ -65,11 +66,14 @@ Resultado<std::string> tratar_atualizar_dorvi(const std::string& arquivo,
     }
     bool copiado = copia.has_value();
     ResumoInstalador resumo;
-    const auto lido =
-        plataforma::ler_em_blocos(arquivo, maior_instalador, [&](std::string_view bloco) {
-            resumo.acrescentar(bloco);
-            if (copiado && !copia->escrever(bloco)) copiado = false;
-        });
+    const auto bloco_lido = [&](std::string_view bloco) {
+        resumo.acrescentar(bloco);
+        if (copiado && !copia->escrever(bloco)) copiado = false;
+    };
+    // A name the system cannot hold names no file.
+    const auto caminho = caminho_de_texto(arquivo);
+    const auto lido = caminho ? plataforma::ler_em_blocos(*caminho, maior_instalador, bloco_lido)
+                              : std::unexpected(plataforma::FalhaLeitura::nao_encontrado);
     if (copia && !copia->fechar()) copiado = false;
     const auto descartar = [&] {
         if (copia) std::filesystem::remove(novo, ec);

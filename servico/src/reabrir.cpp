@@ -8,7 +8,6 @@
 #include "plataforma/processo.h"
 #include "plataforma/sessao.h"
 #include "servico/src/atalho.h"
-#include "servico/src/atualizacao.h"
 #include "servico/src/raizes.h"
 
 namespace nuvra::servico {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "comum/caminho_texto.h"
 #include "comum/catalogo.h"
 #include "comum/regras.h"
 #include "comum/sha256.h"
@@ -17,7 +18,10 @@ Resultado<Instalado> instalar_programa(const Raizes& raizes, const Instalar& ped
     if (!apps) return falha(apps.error());
     const auto entrada = std::ranges::find(*apps, pedido.id, &AppCatalogo::id);
     if (entrada == apps->end()) return falha("Programa não está no catálogo.");
-    auto pacote = ler_arquivo(pedido.arquivo);
+    // A name the system cannot hold names no file.
+    const auto caminho = caminho_de_texto(pedido.arquivo);
+    if (!caminho) return falha("Arquivo não encontrado.");
+    auto pacote = ler_arquivo(*caminho);
     if (!pacote) return falha(pacote.error());
     if (!digest_confere(sha256_hex(pacote->vista()), entrada->sha256))
         return falha("O arquivo não confere com o catálogo. Nada foi instalado.");

@@ -135,7 +135,8 @@ TEST_F(Pacotes, HostisRecusadosSemEscreverFora) {
         {"barra-invertida", entradas_com(entrada("\\fora.txt", "x")), caminho},
         {"unidade", entradas_com(entrada("C:fora.txt", "x")), caminho},
         {"rede", entradas_com(entrada("\\\\srv\\x\\fora.txt", "x")), caminho},
-        {"nul", entradas_com({{"nome_hex", "617070002e747874"}, {"dados", "x"}}), caminho},
+        // Not named "nul": that is a device on Windows, whose service this table also serves.
+        {"nul-no-nome", entradas_com({{"nome_hex", "617070002e747874"}, {"dados", "x"}}), caminho},
         {"bzip2", entradas_com(entrada("app", "x", "bzip2")), corrompido},
         {"lzma", entradas_com(entrada("app", "x", "lzma")), corrompido},
         {"assinatura-local", local_diferente({{"assinatura", true}}), corrompido},
