@@ -78,6 +78,10 @@ class ArquivoNovo {
 // the missing parent folders (owner only).
 Resultado<void> substituir_arquivo(const std::filesystem::path& caminho, std::string_view conteudo);
 
+// Appends `bytes` to the file, creating it when it is missing but never its folder. While it is
+// open, other processes may still read, write, rename or delete it.
+Resultado<void> acrescentar_arquivo(const std::filesystem::path& caminho, std::string_view bytes);
+
 // For a fixed name in a folder that other users share (the temporary folder): removes whatever
 // has that name, then creates the file afresh, readable by its owner alone, refusing to follow a
 // link or to reuse a file planted in between, and writes `bytes` to it. A file that could not be

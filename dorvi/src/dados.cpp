@@ -1,10 +1,10 @@
 #include "dorvi/src/dados.h"
 
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <system_error>
 
+#include "plataforma/arquivo.h"
 #include "plataforma/pastas.h"
 
 namespace nuvra::dorvi {
@@ -25,13 +25,11 @@ void escrever_log(std::string_view texto) {
     std::error_code ec;
     const auto tamanho = std::filesystem::file_size(log, ec);
     if (!ec && tamanho > limite_log) std::filesystem::rename(log, pasta / "dorvi.log.1", ec);
-    std::ofstream arquivo(log, std::ios::binary | std::ios::app);
-    if (!arquivo) return;
     std::string linha = std::to_string(agora_unix());
     linha += ' ';
     linha += texto;
     linha += '\n';
-    arquivo.write(linha.data(), static_cast<std::streamsize>(linha.size()));
+    (void)plataforma::acrescentar_arquivo(log, linha);
 }
 
 std::uint64_t agora_unix() {

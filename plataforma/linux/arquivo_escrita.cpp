@@ -91,6 +91,14 @@ Resultado<void> substituir_arquivo(const std::filesystem::path& caminho,
     return escrito;
 }
 
+Resultado<void> acrescentar_arquivo(const std::filesystem::path& caminho, std::string_view bytes) {
+    const int fd = ::open(caminho.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return falha(texto_erro_sistema(errno));
+    auto escrito = escrever_tudo(fd, bytes);
+    if (::close(fd) != 0 && escrito && errno != EINTR) escrito = falha(texto_erro_sistema(errno));
+    return escrito;
+}
+
 Resultado<void> gravar_arquivo_privado(const std::filesystem::path& caminho,
                                        std::string_view bytes) {
     if (::unlink(caminho.c_str()) != 0 && errno != ENOENT) return falha(texto_erro_sistema(errno));

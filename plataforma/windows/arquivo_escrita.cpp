@@ -101,6 +101,16 @@ Resultado<void> substituir_arquivo(const std::filesystem::path& caminho,
     return escrito;
 }
 
+Resultado<void> acrescentar_arquivo(const std::filesystem::path& caminho, std::string_view bytes) {
+    HANDLE h = CreateFileW(caminho.c_str(), FILE_APPEND_DATA,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return erro_atual();
+    auto escrito = escrever_tudo(h, bytes);
+    if (!CloseHandle(h) && escrito) escrito = erro_atual();
+    return escrito;
+}
+
 Resultado<void> gravar_arquivo_privado(const std::filesystem::path& caminho,
                                        std::string_view bytes) {
     if (!DeleteFileW(caminho.c_str())) {

@@ -78,6 +78,23 @@ TEST(ArquivoWindows, TrocarPastasTrocaOsConteudosENaoDeixaANomeDeLado) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pasta.caminho()), {}), 2);
 }
 
+// The log is appended to while another program may hold it open, even to delete it.
+TEST(ArquivoWindows, AcrescentarCriaSoOArquivoEDivideOComQuemOTemAberto) {
+    teste::PastaTeste pasta;
+    EXPECT_FALSE(acrescentar_arquivo(pasta.caminho() / "falta" / "dorvi.log", "x"));
+    EXPECT_FALSE(std::filesystem::exists(pasta.caminho() / "falta"));
+
+    const auto log = pasta.caminho() / "dorvi.log";
+    ASSERT_TRUE(acrescentar_arquivo(log, "1 um\n"));
+    HANDLE outro = CreateFileW(log.c_str(), GENERIC_READ | DELETE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(outro, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(acrescentar_arquivo(log, "2 dois\n"));
+    CloseHandle(outro);
+    EXPECT_EQ(ler(log), "1 um\n2 dois\n");
+}
+
 TEST(ArquivoWindows, ArquivoNovoSubstituiOConteudoAnterior) {
     teste::PastaTeste pasta;
     const auto alvo = pasta.caminho() / "entrada.txt";
