@@ -36,6 +36,12 @@ Variavel::~Variavel() {
         ::unsetenv(nome_.c_str());
 }
 
+PastaDadosDoUsuario::PastaDadosDoUsuario(const fs::path& pasta) {
+    variavel_.emplace("XDG_DATA_HOME", pasta.string());
+}
+
+PastaDadosDoUsuario::~PastaDadosDoUsuario() = default;
+
 std::string ler_arquivo(const fs::path& caminho) {
     std::ifstream arquivo(caminho, std::ios::binary);
     return {std::istreambuf_iterator<char>(arquivo), std::istreambuf_iterator<char>()};

@@ -38,6 +38,21 @@ class Variavel {
     std::optional<std::string> antigo_;
 };
 
+// Moves the user's data folder (the one the app's own folder "Nuvra" goes in) to `pasta` for
+// the object's life: XDG_DATA_HOME on Linux, the user's local application-data known folder on
+// Windows, which is the user's and not the process's, so tests that move it run one at a time.
+class PastaDadosDoUsuario {
+  public:
+    explicit PastaDadosDoUsuario(const fs::path& pasta);
+    ~PastaDadosDoUsuario();
+    PastaDadosDoUsuario(const PastaDadosDoUsuario&) = delete;
+    PastaDadosDoUsuario& operator=(const PastaDadosDoUsuario&) = delete;
+
+  private:
+    std::optional<Variavel> variavel_;
+    std::wstring antiga_;
+};
+
 std::string ler_arquivo(const fs::path& caminho);
 // Creates the parent folders; replaces the whole file, with `modo` when one is given.
 void gravar_arquivo(const fs::path& caminho, std::string_view bytes,

@@ -70,6 +70,35 @@ Variavel::~Variavel() {
     definir(nome_, antigo_);
 }
 
+namespace {
+
+constexpr wchar_t pastas_do_usuario[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+
+void definir_local_app_data(const std::wstring& valor) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, pastas_do_usuario, L"Local AppData", REG_EXPAND_SZ,
+                    valor.c_str(), static_cast<DWORD>((valor.size() + 1) * sizeof(wchar_t)));
+}
+
+}  // namespace
+
+PastaDadosDoUsuario::PastaDadosDoUsuario(const fs::path& pasta) {
+    wchar_t valor[1024] = {};
+    DWORD tamanho = sizeof valor;
+    if (RegGetValueW(HKEY_CURRENT_USER, pastas_do_usuario, L"Local AppData",
+                     RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, valor,
+                     &tamanho) == ERROR_SUCCESS)
+        antiga_ = valor;
+    // The system gives the folder only when it exists.
+    std::error_code ec;
+    fs::create_directories(pasta, ec);
+    definir_local_app_data(pasta.native());
+}
+
+PastaDadosDoUsuario::~PastaDadosDoUsuario() {
+    definir_local_app_data(antiga_.empty() ? L"%USERPROFILE%\\AppData\\Local" : antiga_);
+}
+
 std::string ler_arquivo(const fs::path& caminho) {
     std::ifstream arquivo(caminho, std::ios::binary);
     return {std::istreambuf_iterator<char>(arquivo), std::istreambuf_iterator<char>()};

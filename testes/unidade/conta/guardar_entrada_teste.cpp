@@ -33,7 +33,7 @@ class CofreFalso : public CofreAcesso {
 class GuardarEntrada : public testing::Test {
   protected:
     teste::PastaTemporaria pasta;
-    teste::Variavel xdg{"XDG_DATA_HOME", pasta.caminho().string()};
+    nuvra::teste::PastaDadosDoUsuario dados{pasta.caminho()};
     const Conta antiga{"u-1", "Antiga", "a@exemplo.com"};
     const Conta nova{"u-2", "Nova", "n@exemplo.com"};
     const std::string texto_antiga = texto_json(escrever_conta(antiga));

@@ -22,7 +22,7 @@ class Comandos : public ::testing::Test {
     // Nothing answers here: a command that reached for the service would fail otherwise.
     Variavel pipe{"NUVRA_DORVI_PIPE", (pasta.caminho() / "ninguem.sock").string()};
     Variavel servidor{"NUVRA_DORVI_SERVIDOR", "http://127.0.0.1:1///"};
-    Variavel xdg{"XDG_DATA_HOME", pasta.caminho().string()};
+    nuvra::teste::PastaDadosDoUsuario dados{pasta.caminho()};
     Variavel local{"NUVRA_APPS_LOCAL", ""};
     AppFalso app;
 };

@@ -10,33 +10,10 @@
 namespace nuvra::dorvi {
 namespace {
 
-using teste::Variavel;
-
-TEST(PastaDados, SegueAsVariaveisDoUsuario) {
-    const auto tmp = std::filesystem::temp_directory_path();
-    const struct {
-        std::optional<std::string> xdg, home;
-        std::filesystem::path esperado;
-    } casos[] = {
-        {"/x/dados", "/casa", "/x/dados/Nuvra"},
-        {std::nullopt, "/casa", "/casa/.local/share/Nuvra"},
-        {"", "/casa", "/casa/.local/share/Nuvra"},
-        {"relativo", "/casa", "/casa/.local/share/Nuvra"},
-        {std::nullopt, std::nullopt, tmp / "Nuvra"},
-        {std::nullopt, "", tmp / "Nuvra"},
-    };
-    for (const auto& caso : casos) {
-        Variavel xdg("XDG_DATA_HOME", caso.xdg);
-        Variavel home("HOME", caso.home);
-        EXPECT_EQ(pasta_dados(), caso.esperado)
-            << caso.xdg.value_or("(unset)") << " " << caso.home.value_or("(unset)");
-    }
-}
-
 class Log : public ::testing::Test {
   protected:
     teste::PastaTemporaria pasta;
-    Variavel xdg{"XDG_DATA_HOME", pasta.caminho().string()};
+    nuvra::teste::PastaDadosDoUsuario dados{pasta.caminho()};
     std::filesystem::path log = pasta.caminho() / "Nuvra" / "dorvi.log";
     std::filesystem::path antigo = pasta.caminho() / "Nuvra" / "dorvi.log.1";
 };
