@@ -7,10 +7,9 @@
 
 namespace nuvra {
 
-std::string sha256_hex(std::string_view bytes) {
-    unsigned char resumo[EVP_MAX_MD_SIZE];
-    unsigned int tamanho = 0;
-    EVP_Digest(bytes.data(), bytes.size(), resumo, &tamanho, EVP_sha256(), nullptr);
+namespace {
+
+std::string em_hex(const unsigned char* resumo, unsigned int tamanho) {
     static constexpr char hex[] = "0123456789abcdef";
     std::string texto;
     texto.reserve(2 * tamanho);
@@ -19,6 +18,37 @@ std::string sha256_hex(std::string_view bytes) {
         texto.push_back(hex[resumo[i] & 0x0F]);
     }
     return texto;
+}
+
+}  // namespace
+
+std::string sha256_hex(std::string_view bytes) {
+    unsigned char resumo[EVP_MAX_MD_SIZE];
+    unsigned int tamanho = 0;
+    EVP_Digest(bytes.data(), bytes.size(), resumo, &tamanho, EVP_sha256(), nullptr);
+    return em_hex(resumo, tamanho);
+}
+
+struct Sha256::Estado {
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    ~Estado() { EVP_MD_CTX_free(ctx); }
+};
+
+Sha256::Sha256() : estado_(std::make_unique<Estado>()) {
+    EVP_DigestInit_ex(estado_->ctx, EVP_sha256(), nullptr);
+}
+
+Sha256::~Sha256() = default;
+
+void Sha256::acrescentar(std::string_view bytes) {
+    EVP_DigestUpdate(estado_->ctx, bytes.data(), bytes.size());
+}
+
+std::string Sha256::hex() {
+    unsigned char resumo[EVP_MAX_MD_SIZE];
+    unsigned int tamanho = 0;
+    EVP_DigestFinal_ex(estado_->ctx, resumo, &tamanho);
+    return em_hex(resumo, tamanho);
 }
 
 bool digest_confere(std::string_view calculado, std::string_view esperado) {

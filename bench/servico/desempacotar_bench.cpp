@@ -77,9 +77,11 @@ int main(int argc, char** argv) {
             rodar("sync -f " + aspas(pasta));
             const auto t = std::chrono::steady_clock::now();
             if (lado == 0) {
-                auto bytes = nuvra::servico::ler_arquivo(pacote);
+                nuvra::Sha256 sha;
+                auto bytes = nuvra::servico::ler_arquivo(
+                    pacote, [&](std::string_view p) { sha.acrescentar(p); });
                 if (!bytes) return 1;
-                const auto digest = nuvra::sha256_hex(bytes->vista());
+                const auto digest = sha.hex();
                 nuvra::AppCatalogo entrada;
                 entrada.id = "bench";
                 entrada.versao = "1.0";

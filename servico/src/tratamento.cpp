@@ -32,9 +32,10 @@ nlohmann::json instalar(const Raizes& raizes, const Instalar& pedido) {
     if (!apps) return resposta_falha(apps.error());
     const auto entrada = std::ranges::find(*apps, pedido.id, &AppCatalogo::id);
     if (entrada == apps->end()) return resposta_falha("Programa não está no catálogo.");
-    auto pacote = ler_arquivo(pedido.arquivo);
+    Sha256 digest;
+    auto pacote = ler_arquivo(pedido.arquivo, [&](std::string_view p) { digest.acrescentar(p); });
     if (!pacote) return resposta_falha(pacote.error());
-    if (!digest_confere(sha256_hex(pacote->vista()), entrada->sha256))
+    if (!digest_confere(digest.hex(), entrada->sha256))
         return resposta_falha("O arquivo não confere com o catálogo. Nada foi instalado.");
     auto registro = instalar_pacote(raizes.programas, *entrada, pacote->vista());
     if (!registro) return resposta_falha(registro.error());
@@ -101,8 +102,9 @@ nlohmann::json tratar_pedido(const Raizes& raizes, const Pedido& pedido,
         pedido);
 }
 
-Resultado<plataforma::Bytes> ler_arquivo(const std::filesystem::path& caminho) {
-    auto bytes = plataforma::ler_arquivo_regular(caminho, tamanho_maximo_pacote);
+Resultado<plataforma::Bytes> ler_arquivo(const std::filesystem::path& caminho,
+                                         const std::function<void(std::string_view)>& em_ordem) {
+    auto bytes = plataforma::ler_arquivo_regular(caminho, tamanho_maximo_pacote, em_ordem);
     if (bytes) return std::move(*bytes);
     switch (bytes.error()) {
         case plataforma::FalhaLeitura::nao_encontrado:

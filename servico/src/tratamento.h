@@ -2,7 +2,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -21,7 +23,10 @@ nlohmann::json resposta_sucesso(nlohmann::json resultado);
 nlohmann::json tratar_pedido(const Raizes& raizes, const Pedido& pedido,
                              const plataforma::Peer& cliente);
 
-// The whole package file, at most 4 GiB, read once.
-Resultado<plataforma::Bytes> ler_arquivo(const std::filesystem::path& caminho);
+// The whole package file, at most 4 GiB, read once; `em_ordem` follows the bytes as they come
+// in (see plataforma::ler_arquivo_regular).
+Resultado<plataforma::Bytes> ler_arquivo(
+    const std::filesystem::path& caminho,
+    const std::function<void(std::string_view)>& em_ordem = {});
 
 }  // namespace nuvra::servico
