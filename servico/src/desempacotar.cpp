@@ -69,6 +69,9 @@ Resultado<void> escrever(const LeitorZip& zip, const Arquivo& a, Extrator& extra
         dados ? extrator.extrair(*dados,
                                  [&](std::string_view bloco) { return arquivo->escrever(bloco); })
               : std::unexpected(dados.error());
+    // The install flushes the whole folder before the version becomes current; the disk can
+    // start on this file while the next ones are inflated.
+    if (copiado) arquivo->comecar_a_assentar();
     auto fechado = arquivo->fechar();
     if (!copiado) return copiado;
     return fechado;
