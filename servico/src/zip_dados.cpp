@@ -124,8 +124,8 @@ Resultado<void> Extrator::em_blocos(
         if (!saida.empty())
             if (auto escrito = destino(saida); !escrito) return escrito;
         if (r == Z_STREAM_END) break;
-        // No input left and no output made: the stream stops before its end.
-        if (saida.empty() && z.avail_in == 0 && entrada.empty())
+        // No progress is possible only when the input ran out: the stream stops before its end.
+        if (r == Z_BUF_ERROR || (saida.empty() && z.avail_in == 0 && entrada.empty()))
             return falha("incomplete deflate stream");
     }
     return conferir_fim(d, crc, total);
