@@ -1,4 +1,9 @@
 # Every third-party library, found once here so each module only names targets.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/DependenciasWindows.cmake)
+  return()
+endif()
+
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)

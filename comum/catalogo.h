@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "comum/json_cursor.h"
 #include "comum/json_estrito.h"
 #include "comum/resultado.h"
 
@@ -44,13 +45,15 @@ inline constexpr std::string_view texto_dados_invalidos = "Catálogo com dados i
 bool verificar_assinatura(std::string_view chave, std::string_view prefixo,
                           std::string_view manifesto, std::string_view assinatura);
 
-Resultado<std::vector<AppCatalogo>> ler_manifesto(std::string_view manifesto);
-// Reads the `apps` array and its entries (no rule checks).
-Resultado<std::vector<AppCatalogo>> ler_lista_apps(const ValorJson& apps);
+[[nodiscard]] Resultado<std::vector<AppCatalogo>> ler_manifesto(std::string_view manifesto);
+// Reads the `apps` array and its entries (no rule checks), from a tree or from the cursor at
+// the array.
+[[nodiscard]] Resultado<std::vector<AppCatalogo>> ler_lista_apps(const ValorJson& apps);
+[[nodiscard]] Resultado<std::vector<AppCatalogo>> ler_lista_apps(CursorJson& cursor);
 
 // The check both programs make on a signed catalogue, with the built-in key and prefix:
 // the signature, then the manifest, with the three texts above.
-Resultado<std::vector<AppCatalogo>> verificar_catalogo(std::string_view manifesto,
-                                                       std::string_view assinatura);
+[[nodiscard]] Resultado<std::vector<AppCatalogo>> verificar_catalogo(std::string_view manifesto,
+                                                                     std::string_view assinatura);
 
 }  // namespace nuvra

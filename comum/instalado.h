@@ -1,4 +1,5 @@
-// The installed state of one program and its file atual.json.
+// The installed state of one program and its file atual.json: the one reader and the text
+// writer (the service replaces the file itself, flushing it to disk).
 #pragma once
 
 #include <filesystem>
@@ -21,11 +22,16 @@ struct Instalado {
 };
 
 // Reads the whole text of atual.json; the fault names what is wrong and where.
-Resultado<Instalado> instalado_de_texto(std::string_view texto);
+[[nodiscard]] Resultado<Instalado> instalado_de_texto(std::string_view texto);
 // The same field rules on an already parsed value (a pipe reply's `resultado`).
-Resultado<Instalado> instalado_de_valor(const nlohmann::json& valor);
+[[nodiscard]] Resultado<Instalado> instalado_de_valor(const nlohmann::json& valor);
 // The six-line form of atual.json.
 std::string texto_atual_json(const Instalado& registro);
+// The whole text of atual.json in a program folder; none when it is missing or cannot be read
+// (a folder in its place, an I/O error) or is not UTF-8.
+std::optional<std::string> texto_atual_json_da_pasta(const std::filesystem::path& pasta_programa);
+// The record in a program folder, or none for any fault.
+std::optional<Instalado> registro_atual(const std::filesystem::path& pasta_programa);
 // {versao, exe, anterior, fixada}; on the pipe the keys end up sorted.
 nlohmann::json instalado_para_valor(const Instalado& registro);
 // Compact, keys in the order versao, exe, anterior, fixada: the form the page receives.

@@ -1,20 +1,22 @@
 #include "comum/instalado.h"
 
+#include "comum/json_texto.h"
+
 namespace nuvra {
 
 namespace {
 
 // A JSON string with the escapes of the pipe's line form.
-std::string texto_json(const std::string& s) {
-    return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+std::string string_json(const std::string& s) {
+    return texto_json(nlohmann::json(s));
 }
 
 }  // namespace
 
 std::string texto_atual_json(const Instalado& registro) {
-    return "{\n  \"versao\": " + texto_json(registro.versao) +
-           ",\n  \"exe\": " + texto_json(registro.exe) +
-           ",\n  \"anterior\": " + (registro.anterior ? texto_json(*registro.anterior) : "null") +
+    return "{\n  \"versao\": " + string_json(registro.versao) +
+           ",\n  \"exe\": " + string_json(registro.exe) +
+           ",\n  \"anterior\": " + (registro.anterior ? string_json(*registro.anterior) : "null") +
            ",\n  \"fixada\": " + (registro.fixada ? "true" : "false") + "\n}";
 }
 

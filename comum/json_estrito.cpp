@@ -96,11 +96,15 @@ class Leitor {
         v->real = static_cast<double>(n);
         return true;
     }
+    // The parser hands over the number with the locale's decimal point in place of ".", and the
+    // desktop shell sets the user's locale: restore the text as it stood in the input.
     bool number_float(double d, const std::string& texto) {
         auto* v = novo(ValorJson::Tipo::numero);
         v->numero = ValorJson::Numero::fracao;
         v->real = d;
         v->texto = texto;
+        for (char& c : v->texto)
+            if ((c < '0' || c > '9') && c != '-' && c != '+' && c != 'e' && c != 'E') c = '.';
         return true;
     }
     bool string(std::string& s) {

@@ -35,6 +35,7 @@ struct ValorJson {
 // Reads exactly one JSON value with only JSON white space around it. `profundidade_maxima` is
 // the deepest nesting of arrays and objects accepted, the outermost counting as 1.
 // The failure text is the reader's description, with line and column.
-Resultado<ValorJson> ler_json_estrito(std::string_view texto, std::size_t profundidade_maxima);
+[[nodiscard]] Resultado<ValorJson> ler_json_estrito(std::string_view texto,
+                                                    std::size_t profundidade_maxima);
 
 }  // namespace nuvra

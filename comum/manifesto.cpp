@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -24,7 +25,7 @@ bool obrigatorio(std::size_t campo) {
 
 // The nearest 32-bit float to the number as written; beyond the float range, an infinity of
 // its sign (the reader has already refused what lies beyond the double range).
-std::optional<float> ler_matiz(const ValorJson& v) {
+std::optional<float> ler_matiz(const ValorCursor& v) {
     if (v.tipo != ValorJson::Tipo::numero) return std::nullopt;
     float f = 0;
     const char* fim = v.texto.data() + v.texto.size();
@@ -38,7 +39,7 @@ std::optional<float> ler_matiz(const ValorJson& v) {
     return f;
 }
 
-bool atribuir(AppCatalogo& app, std::size_t campo, const ValorJson& v) {
+bool atribuir(AppCatalogo& app, std::size_t campo, const ValorCursor& v) {
     if (campo == matiz) {
         const auto f = ler_matiz(v);
         if (!f) return false;
@@ -54,7 +55,28 @@ bool atribuir(AppCatalogo& app, std::size_t campo, const ValorJson& v) {
     if (v.tipo != ValorJson::Tipo::texto) return false;
     std::string* destino[] = {&app.id,  &app.nome,   &app.descricao, nullptr,  &app.versao,
                               &app.url, &app.sha256, nullptr,        &app.exe, &app.notas};
-    *destino[campo] = v.texto;
+    destino[campo]->assign(v.texto);
+    return true;
+}
+
+// A tree value seen as the cursor shows it, so both readers share one set of field rules.
+ValorCursor vista(const ValorJson& v) {
+    ValorCursor c;
+    c.tipo = v.tipo;
+    c.numero = v.numero;
+    c.sem_sinal = v.sem_sinal;
+    c.real = v.real;
+    c.texto = v.texto;
+    return c;
+}
+
+std::size_t campo_de(std::string_view nome) {
+    return static_cast<std::size_t>(std::find(campos.begin(), campos.end(), nome) - campos.begin());
+}
+
+bool completo(const std::array<bool, campos.size()>& visto) {
+    for (std::size_t c = 0; c < campos.size(); ++c)
+        if (obrigatorio(c) && !visto[c]) return false;
     return true;
 }
 
@@ -63,35 +85,72 @@ std::optional<AppCatalogo> ler_app(const ValorJson& v) {
     if (v.tipo == ValorJson::Tipo::lista) {
         if (v.itens.size() < 9 || v.itens.size() > 10) return std::nullopt;
         for (std::size_t i = 0; i < v.itens.size(); ++i)
-            if (!atribuir(app, i, v.itens[i])) return std::nullopt;
+            if (!atribuir(app, i, vista(v.itens[i]))) return std::nullopt;
         return app;
     }
     if (v.tipo != ValorJson::Tipo::objeto) return std::nullopt;
     std::array<bool, campos.size()> visto{};
     for (const auto& [nome_membro, valor] : v.membros) {
-        for (std::size_t c = 0; c < campos.size(); ++c) {
-            if (nome_membro != campos[c]) continue;
-            if (visto[c] || !atribuir(app, c, valor)) return std::nullopt;
-            visto[c] = true;
-        }
+        const auto c = campo_de(nome_membro);
+        if (c == campos.size()) continue;
+        if (visto[c] || !atribuir(app, c, vista(valor))) return std::nullopt;
+        visto[c] = true;
     }
-    for (std::size_t c = 0; c < campos.size(); ++c)
-        if (obrigatorio(c) && !visto[c]) return std::nullopt;
+    if (!completo(visto)) return std::nullopt;
     return app;
 }
 
-// The `apps` value of a manifest: the member of an object, or the one element of an array.
-const ValorJson* achar_apps(const ValorJson& raiz) {
-    if (raiz.tipo == ValorJson::Tipo::lista)
-        return raiz.itens.size() == 1 ? &raiz.itens[0] : nullptr;
-    if (raiz.tipo != ValorJson::Tipo::objeto) return nullptr;
-    const ValorJson* apps = nullptr;
-    for (const auto& [nome_membro, valor] : raiz.membros) {
-        if (nome_membro != "apps") continue;
-        if (apps) return nullptr;
-        apps = &valor;
+// The same entry read from the cursor, after its opening.
+bool ler_app(CursorJson& cursor, const ValorCursor& aberto, AppCatalogo& app) {
+    ValorCursor v;
+    if (aberto.tipo == ValorJson::Tipo::lista) {
+        std::size_t n = 0;
+        for (; cursor.item(); ++n)
+            if (n == campos.size() || !cursor.ler(v) || !atribuir(app, n, v)) return false;
+        return !cursor.falhou() && n >= 9;
     }
-    return apps;
+    if (aberto.tipo != ValorJson::Tipo::objeto) return false;
+    std::array<bool, campos.size()> visto{};
+    std::string_view nome;
+    while (cursor.membro(nome)) {
+        const auto c = campo_de(nome);
+        if (!cursor.ler(v)) return false;
+        if (c == campos.size()) {
+            if (!cursor.pular(v)) return false;
+            continue;
+        }
+        if (visto[c] || !atribuir(app, c, v)) return false;
+        visto[c] = true;
+    }
+    return !cursor.falhou() && completo(visto);
+}
+
+// Positions the cursor on the `apps` value of a manifest: the member of an object, or the one
+// element of an array; then reads the rest of the manifest.
+Resultado<std::vector<AppCatalogo>> ler_raiz(CursorJson& cursor) {
+    const auto inesperado = falha(std::string(texto_formato_inesperado));
+    ValorCursor v;
+    if (!cursor.ler(v)) return inesperado;
+    if (v.tipo == ValorJson::Tipo::lista) {
+        if (!cursor.item()) return inesperado;
+        auto apps = ler_lista_apps(cursor);
+        if (!apps || cursor.item() || cursor.falhou()) return inesperado;
+        return apps;
+    }
+    if (v.tipo != ValorJson::Tipo::objeto) return inesperado;
+    std::optional<std::vector<AppCatalogo>> apps;
+    std::string_view nome;
+    while (cursor.membro(nome)) {
+        if (nome != "apps") {
+            if (!cursor.ler(v) || !cursor.pular(v)) return inesperado;
+            continue;
+        }
+        auto lista = ler_lista_apps(cursor);
+        if (apps || !lista) return inesperado;
+        apps = std::move(*lista);
+    }
+    if (cursor.falhou() || !apps) return inesperado;
+    return std::move(*apps);
 }
 
 }  // namespace
@@ -108,13 +167,29 @@ Resultado<std::vector<AppCatalogo>> ler_lista_apps(const ValorJson& apps) {
     return lista;
 }
 
+Resultado<std::vector<AppCatalogo>> ler_lista_apps(CursorJson& cursor) {
+    const auto inesperado = falha(std::string(texto_formato_inesperado));
+    ValorCursor v;
+    if (!cursor.ler(v) || v.tipo != ValorJson::Tipo::lista) return inesperado;
+    std::vector<AppCatalogo> lista;
+    while (cursor.item()) {
+        const auto antes = cursor.lidos();
+        if (!cursor.ler(v) || !ler_app(cursor, v, lista.emplace_back())) return inesperado;
+        // The first entry's length foretells about how many follow: growing step by step would
+        // leave each earlier buffer touched and dropped, and fresh pages cost dear.
+        if (lista.size() == 1) lista.reserve(1 + cursor.restantes() / (cursor.lidos() - antes));
+    }
+    if (cursor.falhou()) return inesperado;
+    if (lista.capacity() > 2 * lista.size()) lista.shrink_to_fit();
+    return lista;
+}
+
+// One pass over the text, without a tree: a catalogue of thousands of entries is read by each
+// install request, and a tree of every value costs several times the reading itself.
 Resultado<std::vector<AppCatalogo>> ler_manifesto(std::string_view manifesto) {
-    const auto raiz = ler_json_estrito(manifesto, profundidade_maxima);
-    if (!raiz) return falha(std::string(texto_formato_inesperado));
-    const ValorJson* apps = achar_apps(*raiz);
-    if (!apps) return falha(std::string(texto_formato_inesperado));
-    auto lista = ler_lista_apps(*apps);
-    if (!lista) return lista;
+    CursorJson cursor(manifesto, profundidade_maxima);
+    auto lista = ler_raiz(cursor);
+    if (!lista || !cursor.fim()) return falha(std::string(texto_formato_inesperado));
     for (const auto& app : *lista)
         if (!id_valido(app.id) || !versao_valida(app.versao) || !exe_valido(app.exe))
             return falha(std::string(texto_dados_invalidos));

@@ -17,8 +17,9 @@ inline constexpr std::string_view texto_instalador_sem_assinatura =
     "O instalador não tem a assinatura da Nuvra.";
 
 // `assinatura`: base64 of the whole signature file; `chave`: base64 of the public-key file.
-Resultado<void> verificar_instalador(std::string_view bytes, std::string_view assinatura,
-                                     std::string_view chave);
+[[nodiscard]] Resultado<void> verificar_instalador(std::string_view bytes,
+                                                   std::string_view assinatura,
+                                                   std::string_view chave);
 
 // The BLAKE2b-512 digest that a prehashed signature covers, fed in parts, so that a file is
 // checked without being held whole in memory.
@@ -34,7 +35,8 @@ class ResumoInstalador {
 };
 
 // The same check as verificar_instalador, on the digest ResumoInstalador gave.
-Resultado<void> verificar_resumo_instalador(std::string_view resumo, std::string_view assinatura,
-                                            std::string_view chave);
+[[nodiscard]] Resultado<void> verificar_resumo_instalador(std::string_view resumo,
+                                                          std::string_view assinatura,
+                                                          std::string_view chave);
 
 }  // namespace nuvra

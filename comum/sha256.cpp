@@ -1,21 +1,24 @@
 #include "comum/sha256.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <optional>
+
+#include "plataforma/sha256.h"
 
 namespace nuvra {
 
 namespace {
 
-std::string em_hex(const unsigned char* resumo, unsigned int tamanho) {
+std::string em_hex(const std::optional<std::array<unsigned char, 32>>& resumo) {
+    if (!resumo) return {};
     static constexpr char hex[] = "0123456789abcdef";
     std::string texto;
-    texto.reserve(2 * tamanho);
-    for (unsigned int i = 0; i < tamanho; ++i) {
-        texto.push_back(hex[resumo[i] >> 4]);
-        texto.push_back(hex[resumo[i] & 0x0F]);
+    texto.reserve(2 * resumo->size());
+    for (const unsigned char b : *resumo) {
+        texto.push_back(hex[b >> 4]);
+        texto.push_back(hex[b & 0x0F]);
     }
     return texto;
 }
@@ -23,35 +26,19 @@ std::string em_hex(const unsigned char* resumo, unsigned int tamanho) {
 }  // namespace
 
 std::string sha256_hex(std::string_view bytes) {
-    unsigned char resumo[EVP_MAX_MD_SIZE];
-    unsigned int tamanho = 0;
-    EVP_Digest(bytes.data(), bytes.size(), resumo, &tamanho, EVP_sha256(), nullptr);
-    return em_hex(resumo, tamanho);
+    return em_hex(plataforma::sha256(bytes));
 }
-
-struct Sha256::Estado {
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    ~Estado() { EVP_MD_CTX_free(ctx); }
-};
-
-Sha256::Sha256() : estado_(std::make_unique<Estado>()) {
-    EVP_DigestInit_ex(estado_->ctx, EVP_sha256(), nullptr);
-}
-
-Sha256::~Sha256() = default;
 
 void Sha256::acrescentar(std::string_view bytes) {
-    EVP_DigestUpdate(estado_->ctx, bytes.data(), bytes.size());
+    resumo_.acrescentar(bytes);
 }
 
 std::string Sha256::hex() {
-    unsigned char resumo[EVP_MAX_MD_SIZE];
-    unsigned int tamanho = 0;
-    EVP_DigestFinal_ex(estado_->ctx, resumo, &tamanho);
-    return em_hex(resumo, tamanho);
+    return em_hex(resumo_.terminar());
 }
 
 bool digest_confere(std::string_view calculado, std::string_view esperado) {
+    if (calculado.empty()) return false;
     const auto minuscula = [](char c) {
         return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
     };

@@ -1,5 +1,6 @@
-// File operations beyond std::filesystem: reading a whole file once, creating a file with an
-// exact mode without following links, and swapping two folders in one step.
+// Files beyond std::filesystem: reading a whole file once, the three ways a file is written
+// (with an exact mode, replaced atomically, private in a shared folder), and swapping two
+// folders in one step.
 #pragma once
 
 #include <cstddef>
@@ -42,41 +43,57 @@ class Bytes {
 // consecutive pieces as soon as they are in, while the rest is still being read (a digest of
 // a large file then costs hardly more than the reading); after a failure it may have seen
 // only a part.
-std::expected<Bytes, FalhaLeitura> ler_arquivo_regular(
+[[nodiscard]] std::expected<Bytes, FalhaLeitura> ler_arquivo_regular(
     const std::filesystem::path& caminho, std::uint64_t limite,
     const std::function<void(std::string_view)>& em_ordem = {});
 
 // Hands the file to `bloco` piece by piece, with the checks and failures of
 // ler_arquivo_regular, so that a large file needs no memory of its size.
-std::expected<void, FalhaLeitura> ler_em_blocos(const std::filesystem::path& caminho,
-                                                std::uint64_t limite,
-                                                const std::function<void(std::string_view)>& bloco);
+[[nodiscard]] std::expected<void, FalhaLeitura> ler_em_blocos(
+    const std::filesystem::path& caminho, std::uint64_t limite,
+    const std::function<void(std::string_view)>& bloco);
 
 class ArquivoNovo {
   public:
     // Creates the file or truncates an existing one; a link at the path is refused, not followed.
-    static Resultado<ArquivoNovo> criar(const std::filesystem::path& caminho, unsigned modo);
+    [[nodiscard]] static Resultado<ArquivoNovo> criar(const std::filesystem::path& caminho,
+                                                      unsigned modo);
     ArquivoNovo(ArquivoNovo&& outro) noexcept;
     ArquivoNovo& operator=(ArquivoNovo&&) = delete;
     ArquivoNovo(const ArquivoNovo&) = delete;
     ~ArquivoNovo();
 
-    Resultado<void> escrever(std::string_view bytes);
+    [[nodiscard]] Resultado<void> escrever(std::string_view bytes);
     // What was written reaches the disk.
-    Resultado<void> assentar();
+    [[nodiscard]] Resultado<void> assentar();
     // Starts sending what was written to the disk, without waiting: a later flush of the
     // whole folder then finds most of it done. Nothing is reported; that flush does.
     void comecar_a_assentar();
     // Sets the mode exactly (no umask) and closes.
-    Resultado<void> fechar();
+    [[nodiscard]] Resultado<void> fechar();
+
+    // The open file as the system knows it; only plataforma/ sees its insides.
+    struct Estado;
+    explicit ArquivoNovo(std::unique_ptr<Estado> estado);
 
   private:
-    ArquivoNovo(int fd, unsigned modo) : fd_(fd), modo_(modo) {}
-    int fd_ = -1;
-    unsigned modo_ = 0;
+    std::unique_ptr<Estado> estado_;
 };
 
+// Writes `conteudo` to a fresh file beside `caminho` (owner read and write only), flushes it
+// to disk and renames it over `caminho`, so a reader sees the old or the new content. Creates
+// the missing parent folders (owner only).
+Resultado<void> substituir_arquivo(const std::filesystem::path& caminho, std::string_view conteudo);
+
+// For a fixed name in a folder that other users share (the temporary folder): removes whatever
+// has that name, then creates the file afresh, readable by its owner alone, refusing to follow a
+// link or to reuse a file planted in between, and writes `bytes` to it. A file that could not be
+// written whole is removed again.
+Resultado<void> gravar_arquivo_privado(const std::filesystem::path& caminho,
+                                       std::string_view bytes);
+
 // Exchanges the two existing paths atomically, so each name always names a complete folder.
-Resultado<void> trocar_pastas(const std::filesystem::path& a, const std::filesystem::path& b);
+[[nodiscard]] Resultado<void> trocar_pastas(const std::filesystem::path& a,
+                                            const std::filesystem::path& b);
 
 }  // namespace nuvra::plataforma

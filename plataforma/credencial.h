@@ -12,14 +12,15 @@ namespace nuvra::plataforma {
 class Credencial {
   public:
     // Makes the entry; the store is not touched yet. Names the store cannot hold are refused.
-    static Resultado<Credencial> abrir(std::string_view servico, std::string_view usuario);
+    [[nodiscard]] static Resultado<Credencial> abrir(std::string_view servico,
+                                                     std::string_view usuario);
 
     // The secret as text; none when the entry does not exist or its secret is not a valid text.
-    Resultado<std::optional<std::string>> ler() const;
+    [[nodiscard]] Resultado<std::optional<std::string>> ler() const;
     // Stores `segredo`, replacing the entry's earlier secret.
-    Resultado<void> guardar(std::string_view segredo) const;
+    [[nodiscard]] Resultado<void> guardar(std::string_view segredo) const;
     // Removes the entry; a missing one is not a failure.
-    Resultado<void> apagar() const;
+    [[nodiscard]] Resultado<void> apagar() const;
 
     // "<user>.<service>", the name the entry is found by.
     const std::string& alvo() const { return alvo_; }

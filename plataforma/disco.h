@@ -8,8 +8,8 @@
 namespace nuvra::plataforma {
 
 // Everything written so far under `pasta` reaches the disk.
-Resultado<void> assentar_pasta_inteira(const std::filesystem::path& pasta);
+[[nodiscard]] Resultado<void> assentar_pasta_inteira(const std::filesystem::path& pasta);
 // The folder's own entries (names created, renamed or removed in it) reach the disk.
-Resultado<void> assentar_entradas(const std::filesystem::path& pasta);
+[[nodiscard]] Resultado<void> assentar_entradas(const std::filesystem::path& pasta);
 
 }  // namespace nuvra::plataforma

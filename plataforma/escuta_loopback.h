@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -14,7 +15,6 @@ namespace nuvra::plataforma {
 
 class ConexaoLoopback {
   public:
-    explicit ConexaoLoopback(int descritor) : descritor_(descritor) {}
     ConexaoLoopback(ConexaoLoopback&& outra) noexcept;
     ConexaoLoopback& operator=(ConexaoLoopback&& outra) noexcept;
     ConexaoLoopback(const ConexaoLoopback&) = delete;
@@ -26,18 +26,22 @@ class ConexaoLoopback {
     void preparar_leitura(std::chrono::milliseconds limite);
     // Bytes received into `destino`; 0 at end of stream. A time-out is a failure. An
     // interrupted receive is repeated.
-    Resultado<std::size_t> receber(std::span<char> destino);
+    [[nodiscard]] Resultado<std::size_t> receber(std::span<char> destino);
     // Sends all of `dados`; a peer that has gone away is a failure, never a signal.
-    Resultado<void> enviar(std::string_view dados);
+    [[nodiscard]] Resultado<void> enviar(std::string_view dados);
+
+    // The open connection as the system knows it; only plataforma/ sees its insides.
+    struct Estado;
+    explicit ConexaoLoopback(std::unique_ptr<Estado> estado);
 
   private:
-    int descritor_;
+    std::unique_ptr<Estado> estado_;
 };
 
 class EscutaLoopback {
   public:
     // Binds 127.0.0.1 on a port the system chooses and starts listening.
-    static Resultado<EscutaLoopback> abrir_loopback();
+    [[nodiscard]] static Resultado<EscutaLoopback> abrir_loopback();
 
     EscutaLoopback(EscutaLoopback&& outra) noexcept;
     EscutaLoopback& operator=(EscutaLoopback&& outra) noexcept;
@@ -46,14 +50,15 @@ class EscutaLoopback {
     ~EscutaLoopback();
 
     std::uint16_t porta() const { return porta_; }
-    Resultado<void> nao_bloquear();
+    [[nodiscard]] Resultado<void> nao_bloquear();
     // A waiting connection, or none when no connection is waiting (non-blocking mode).
-    Resultado<std::optional<ConexaoLoopback>> aceitar();
+    [[nodiscard]] Resultado<std::optional<ConexaoLoopback>> aceitar();
+
+    struct Estado;
+    EscutaLoopback(std::unique_ptr<Estado> estado, std::uint16_t porta);
 
   private:
-    EscutaLoopback(int descritor, std::uint16_t porta) : descritor_(descritor), porta_(porta) {}
-
-    int descritor_;
+    std::unique_ptr<Estado> estado_;
     std::uint16_t porta_;
 };
 

@@ -16,9 +16,9 @@ class MemoriaCrescente {
     ~MemoriaCrescente();
 
     // Makes room for at least `capacidade` bytes in all.
-    Resultado<void> reservar(std::size_t capacidade);
+    [[nodiscard]] Resultado<void> reservar(std::size_t capacidade);
     // Appends, growing the room at least geometrically when it runs out.
-    Resultado<void> acrescentar(std::string_view bytes);
+    [[nodiscard]] Resultado<void> acrescentar(std::string_view bytes);
 
     std::string_view dados() const { return {base_, tamanho_}; }
     std::size_t tamanho() const { return tamanho_; }

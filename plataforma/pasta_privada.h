@@ -10,6 +10,6 @@ namespace nuvra::plataforma {
 // Created 0700 when missing; an existing one must be a real folder (never a link) owned by
 // this process's user, and loses any group or other write permission. The failure is the
 // system's text.
-Resultado<void> preparar_pasta_privada(const std::filesystem::path& pasta);
+[[nodiscard]] Resultado<void> preparar_pasta_privada(const std::filesystem::path& pasta);
 
 }  // namespace nuvra::plataforma

@@ -9,7 +9,7 @@ namespace nuvra::plataforma {
 
 // Starts `programa` with no arguments in the folder `pasta`, inheriting the environment, and
 // does not wait for it; the process is reaped when it ends, so no zombie is left behind.
-Resultado<void> iniciar_programa(const std::filesystem::path& programa,
-                                 const std::filesystem::path& pasta);
+[[nodiscard]] Resultado<void> iniciar_programa(const std::filesystem::path& programa,
+                                               const std::filesystem::path& pasta);
 
 }  // namespace nuvra::plataforma

@@ -2,19 +2,20 @@
 #pragma once
 
 #include <functional>
-#include <thread>
+
+#include "comum/resultado.h"
 
 namespace nuvra::plataforma {
 
-// True when the service manager started the process and waits for its ready report.
-bool sob_gerente_de_servicos();
-// Reports the service ready; a failed report is ignored.
-void avisar_pronto();
 // Files and folders the service creates get no write bits for group and others.
 void fixar_mascara_de_criacao();
-// Blocks the stop signals (SIGTERM, SIGINT) in the calling thread and in the threads it starts
-// afterwards, and starts a thread that waits for the first of them and then calls `ao_parar`.
-// Call before any other thread exists; join the thread once the stop has been acted on.
-std::thread esperar_sinal_de_parada(std::function<void()> ao_parar);
+
+// Runs `servir` as the service the manager started: reports it running at once, and calls
+// `ao_parar` on another thread when the manager asks it to stop; returns once `servir` has
+// returned and the stop has been acted on. Fails at once, nothing run, when the manager did not
+// start this process: the failure says so, and how to run the service without the manager.
+// Call before any other thread exists.
+Resultado<void> hospedar_servico(const std::function<void()>& servir,
+                                 std::function<void()> ao_parar);
 
 }  // namespace nuvra::plataforma

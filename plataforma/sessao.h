@@ -17,7 +17,8 @@ bool usuario_na_sessao(std::uint32_t uid);
 // Starts the program as that user in that user's session, not waited for. Through the user's
 // service manager when one runs, else directly with the user's groups and ids, HOME, USER,
 // LOGNAME, XDG_RUNTIME_DIR and the session bus address.
-Resultado<void> iniciar_na_sessao(std::uint32_t uid, const std::filesystem::path& programa,
-                                  const std::vector<std::string>& argumentos);
+[[nodiscard]] Resultado<void> iniciar_na_sessao(std::uint32_t uid,
+                                                const std::filesystem::path& programa,
+                                                const std::vector<std::string>& argumentos);
 
 }  // namespace nuvra::plataforma

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -19,13 +20,14 @@ struct Peer {
     std::optional<std::uint32_t> uid;
 };
 
-// NUVRA_DORVI_PIPE when set and not empty, else /run/nuvra-dorvi-servico.sock.
+// NUVRA_DORVI_PIPE when set and not empty, else caminho_socket_padrao().
 std::filesystem::path caminho_socket_servico();
+// Where the service listens on this system.
+std::filesystem::path caminho_socket_padrao();
 
 class ConexaoLocal {
   public:
-    ConexaoLocal() = default;
-    explicit ConexaoLocal(int fd) : fd_(fd) {}
+    ConexaoLocal();
     ConexaoLocal(ConexaoLocal&& outra) noexcept;
     ConexaoLocal& operator=(ConexaoLocal&& outra) noexcept;
     ConexaoLocal(const ConexaoLocal&) = delete;
@@ -33,9 +35,9 @@ class ConexaoLocal {
     ~ConexaoLocal();
 
     // Up to `n` bytes; 0 means the peer has closed its end. Interrupted reads are repeated.
-    Resultado<std::size_t> ler(char* destino, std::size_t n);
+    [[nodiscard]] Resultado<std::size_t> ler(char* destino, std::size_t n);
     // All of the bytes, in as many writes as it takes; a departed peer is an error, not a signal.
-    Resultado<void> escrever(std::string_view bytes);
+    [[nodiscard]] Resultado<void> escrever(std::string_view bytes);
     // From now on a read or write that would wait past this moment fails with ETIMEDOUT's text.
     void definir_prazo(std::chrono::steady_clock::time_point prazo) { prazo_ = prazo; }
     // Tells the peer nothing more will be written (it reads the end of the stream).
@@ -43,36 +45,41 @@ class ConexaoLocal {
     Peer peer() const;
     void fechar();
 
+    // The open connection as the system knows it; only plataforma/ sees its insides.
+    struct Estado;
+    explicit ConexaoLocal(std::unique_ptr<Estado> estado);
+
   private:
-    Resultado<void> esperar(short eventos);
-    int fd_ = -1;
+    std::unique_ptr<Estado> estado_;
     std::optional<std::chrono::steady_clock::time_point> prazo_;
 };
 
 // One attempt to connect; the failure text is the system's.
-Resultado<ConexaoLocal> conectar_local(const std::filesystem::path& caminho);
+[[nodiscard]] Resultado<ConexaoLocal> conectar_local(const std::filesystem::path& caminho);
 
 class EscutaLocal {
   public:
     // Removes a stale socket left at the path (never any other kind of file), binds, makes the
     // path connectable by every local user (mode 0666) and listens.
-    static Resultado<EscutaLocal> abrir(const std::filesystem::path& caminho);
+    [[nodiscard]] static Resultado<EscutaLocal> abrir(const std::filesystem::path& caminho);
     EscutaLocal(EscutaLocal&& outra) noexcept;
     EscutaLocal& operator=(EscutaLocal&&) = delete;
     EscutaLocal(const EscutaLocal&) = delete;
     ~EscutaLocal();
 
     // Waits for the next connection.
-    Resultado<ConexaoLocal> aceitar();
+    [[nodiscard]] Resultado<ConexaoLocal> aceitar();
     // Refuses every later connection at once (the client retries), while those already queued
     // can still be taken with aceitar_pendente.
     void recusar_novas();
     // A connection that was queued before recusar_novas, without waiting.
     std::optional<ConexaoLocal> aceitar_pendente();
 
+    struct Estado;
+    explicit EscutaLocal(std::unique_ptr<Estado> estado);
+
   private:
-    explicit EscutaLocal(int fd) : fd_(fd) {}
-    int fd_ = -1;
+    std::unique_ptr<Estado> estado_;
 };
 
 }  // namespace nuvra::plataforma

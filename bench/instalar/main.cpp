@@ -39,7 +39,7 @@ namespace {
 
 class AppSilencioso : public Aplicativo {
   public:
-    Resultado<void> emitir(std::string_view, std::string) override { return {}; }
+    Resultado<void> emitir(std::string_view, nlohmann::ordered_json) override { return {}; }
     void mostrar_janela() override {}
     void encerrar(int) override {}
     Resultado<void> abrir_url(const std::string&) override { return {}; }

@@ -15,7 +15,7 @@
 
 #include "comum/sha256.h"
 #include "servico/src/pacote.h"
-#include "servico/src/tratamento.h"
+#include "servico/src/versoes.h"
 
 namespace fs = std::filesystem;
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "comum/protocolo.h"
 #include "plataforma/socket_local.h"
 
 extern char** environ;
@@ -48,7 +49,9 @@ int main(int argc, char** argv) {
             if (!lidos || *lidos == 0) break;
             resposta.append(b, *lidos);
         }
-        if (resposta != "{\"ok\":true,\"resultado\":{\"versao\":\"0.1.0\"}}\n") return 1;
+        if (resposta != "{\"ok\":true,\"resultado\":{\"versao\":\"" +
+                            std::string(nuvra::versao_servico) + "\"}}\n")
+            return 1;
     }
     const double s =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "comum/resultado.h"
 
 namespace nuvra::dorvi {
@@ -17,14 +19,16 @@ class Aplicativo {
   public:
     virtual ~Aplicativo() = default;
 
-    // Broadcasts an event to the page; `payload` is JSON text. Senders ignore a failure.
-    virtual Resultado<void> emitir(std::string_view evento, std::string payload) = 0;
+    // Broadcasts an event to the page; the shell serialises `payload` with its keys in the order
+    // they were written. Senders ignore a failure.
+    [[nodiscard]] virtual Resultado<void> emitir(std::string_view evento,
+                                                 nlohmann::ordered_json payload) = 0;
     // Shows the main window, restores it and gives it the focus.
     virtual void mostrar_janela() = 0;
     // Ends the application with this exit code, without waiting for work in progress.
     virtual void encerrar(int codigo) = 0;
     // Opens an address in the user's default browser; the failure is the opener's own text.
-    virtual Resultado<void> abrir_url(const std::string& url) = 0;
+    [[nodiscard]] virtual Resultado<void> abrir_url(const std::string& url) = 0;
     // Runs `tarefa` on the main thread, later.
     virtual void no_principal(std::function<void()> tarefa) = 0;
     // The one shared state of the process.

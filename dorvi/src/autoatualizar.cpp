@@ -3,9 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include <nlohmann/json.hpp>
-
 #include "comum/configuracao.h"
+#include "comum/protocolo.h"
 #include "comum/texto.h"
 #include "dorvi/src/autoatualizar_assinatura.h"
 #include "dorvi/src/autoatualizar_manifesto.h"
@@ -13,7 +12,8 @@
 #include "dorvi/src/http.h"
 #include "dorvi/src/pedido.h"
 #include "dorvi/src/servidor.h"
-#include "plataforma/arquivo_privado.h"
+#include "plataforma/arquivo.h"
+#include "plataforma/pastas.h"
 
 namespace nuvra::dorvi {
 namespace {
@@ -74,17 +74,15 @@ Resultado<void> autoatualizar(Aplicativo& app) {
         return falha(r.error());
     }
 
-    std::error_code ec;
-    auto temporaria = std::filesystem::temp_directory_path(ec);
-    if (ec) return falha(texto_erro_sistema(ec));
-    const auto arquivo = temporaria / nome_arquivo_instalador(atualizacao.versao);
+    const auto temporaria = plataforma::pasta_temporaria();
+    if (!temporaria) return falha(temporaria.error());
+    const auto arquivo = *temporaria / nome_arquivo_instalador(atualizacao.versao);
     // The request carries the path as JSON text.
     if (!utf8_valido(arquivo.native())) return falha(std::string(texto_caminho_invalido));
     if (auto r = plataforma::gravar_arquivo_privado(arquivo, *bytes); !r) return falha(r.error());
 
-    auto entregue = enviar_pedido({{"op", "atualizar_dorvi"},
-                                   {"arquivo", arquivo.string()},
-                                   {"assinatura", atualizacao.download.assinatura}});
+    auto entregue =
+        enviar_pedido(AtualizarDorvi{arquivo.string(), atualizacao.download.assinatura});
     if (!entregue) return falha(entregue.error());
     // The service waits at most 60 s for this process before running the setup program.
     app.encerrar(0);

@@ -18,6 +18,6 @@ inline constexpr std::uint64_t maior_manifesto = 1ull << 20;
 
 // Success: no update, an update postponed by an install under way, or the update handed to
 // the service (the application is then ending with exit code 0).
-Resultado<void> autoatualizar(Aplicativo& app);
+[[nodiscard]] Resultado<void> autoatualizar(Aplicativo& app);
 
 }  // namespace nuvra::dorvi

@@ -12,7 +12,7 @@ inline constexpr std::string_view texto_verificacao_falhou = "The signature veri
 inline constexpr std::string_view texto_outra_chave =
     "The signature was created with a different key than the one provided";
 
-Resultado<void> verificar_setup(std::string_view bytes, std::string_view assinatura,
-                                std::string_view chave);
+[[nodiscard]] Resultado<void> verificar_setup(std::string_view bytes, std::string_view assinatura,
+                                              std::string_view chave);
 
 }  // namespace nuvra::dorvi

@@ -44,19 +44,20 @@ struct Atualizacao {
 };
 
 // Parses a text as an absolute URL; the failure is the URL parser's text.
-Resultado<void> ler_url_absoluta(std::string_view url);
+[[nodiscard]] Resultado<void> ler_url_absoluta(std::string_view url);
 // The base address + "/dorvi/latest.json", refused unless its scheme is https.
-Resultado<std::string> endpoint_atualizacao(std::string_view base);
+[[nodiscard]] Resultado<std::string> endpoint_atualizacao(std::string_view base);
 // RFC 3339 date-time; the failure says which component is wrong.
-Resultado<void> validar_rfc3339(std::string_view data);
+[[nodiscard]] Resultado<void> validar_rfc3339(std::string_view data);
 
-Resultado<ManifestoAtualizacao> ler_manifesto_atualizacao(std::string_view corpo);
+[[nodiscard]] Resultado<ManifestoAtualizacao> ler_manifesto_atualizacao(std::string_view corpo);
 // `platforms` when present (first key found), else the top-level pair.
-Resultado<Download> selecionar_download(const ManifestoAtualizacao& manifesto);
+[[nodiscard]] Resultado<Download> selecionar_download(const ManifestoAtualizacao& manifesto);
 
 // The answer of the check: nothing (204 or not newer), an update, or the failure text.
-Resultado<std::optional<Atualizacao>> avaliar_resposta(long status, std::string_view corpo,
-                                                       std::string_view versao_atual);
+[[nodiscard]] Resultado<std::optional<Atualizacao>> avaliar_resposta(long status,
+                                                                     std::string_view corpo,
+                                                                     std::string_view versao_atual);
 
 // "`Download request failed with status: 404 Not Found`".
 std::string texto_falha_download(long status);

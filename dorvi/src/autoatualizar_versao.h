@@ -21,7 +21,7 @@ struct VersaoSemantica {
 };
 
 // A complete version (three numeric parts); no leading "v" is accepted here.
-Resultado<VersaoSemantica> ler_versao_semantica(std::string_view texto);
+[[nodiscard]] Resultado<VersaoSemantica> ler_versao_semantica(std::string_view texto);
 
 // Numbers, then pre-release (none sorts above any), then build metadata (none sorts below any).
 std::strong_ordering comparar_versoes(const VersaoSemantica& a, const VersaoSemantica& b);

@@ -18,9 +18,9 @@ inline constexpr std::uint64_t maior_catalogo = 64ull << 20;
 
 // The body of /api/catalogo: the strict JSON reading, then the built-in signature check and
 // the manifest reading.
-Resultado<CatalogoVerificado> ler_envelope(std::string_view corpo);
+[[nodiscard]] Resultado<CatalogoVerificado> ler_envelope(std::string_view corpo);
 // GET <server>/api/catalogo, 15 s for the whole exchange.
-Resultado<CatalogoVerificado> buscar_catalogo();
+[[nodiscard]] Resultado<CatalogoVerificado> buscar_catalogo();
 // Replaces the stored list, then the stored signed text; hands the apps back.
 std::vector<AppCatalogo> guardar_catalogo(Estado& estado, CatalogoVerificado catalogo);
 

@@ -1,5 +1,6 @@
 #include "dorvi/src/comandos.h"
 
+#include <algorithm>
 #include <exception>
 #include <expected>
 #include <string>
@@ -21,11 +22,7 @@ namespace nuvra::dorvi {
 
 namespace {
 
-std::string texto_json(const nlohmann::ordered_json& valor) {
-    return valor.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
-
-const std::string nulo = "null";
+using Valor = nlohmann::ordered_json;
 
 Resultado<std::string> ler_id(const nlohmann::json& argumentos, std::string_view comando) {
     const auto prefixo = "Argumento inválido para o comando " + std::string(comando) + ": ";
@@ -69,38 +66,38 @@ void tarefa(Resposta resposta, F corpo) {
     });
 }
 
-Resultado<std::string> comando_estado() {
-    nlohmann::ordered_json valor;
+Resultado<Valor> comando_estado() {
+    Valor valor;
     const auto conta = ler_conta();
     valor["conta"] = conta ? escrever_conta(*conta) : nullptr;
     valor["versao"] = config::versao_dorvi;
     valor["servidor"] = endereco_servidor();
-    return texto_json(valor);
+    return valor;
 }
 
-Resultado<std::string> comando_abrir(const std::string& id) {
+Resultado<Valor> comando_abrir(const std::string& id) {
     if (auto aberto = abrir_programa(id); !aberto) return falha(std::move(aberto.error()));
-    return nulo;
+    return nullptr;
 }
 
-Resultado<std::string> comando_voltar(const std::string& id) {
+Resultado<Valor> comando_voltar(const std::string& id) {
     if (!id_valido(id)) return falha(std::string(texto_programa_invalido));
-    auto resposta = enviar_pedido({{"op", "voltar"}, {"id", id}});
+    auto resposta = enviar_pedido(Voltar{id});
     if (!resposta) return falha(std::move(resposta.error()));
     auto registro = instalado_de_valor(*resposta);
     if (!registro) return falha(std::move(registro.error()));
-    return texto_json(escrever_instalado(*registro));
+    return escrever_instalado(*registro);
 }
 
-Resultado<std::string> comando_desinstalar(const std::string& id) {
+Resultado<Valor> comando_desinstalar(const std::string& id) {
     if (!id_valido(id)) return falha(std::string(texto_programa_invalido));
-    if (auto resposta = enviar_pedido({{"op", "desinstalar"}, {"id", id}}); !resposta) {
+    if (auto resposta = enviar_pedido(Desinstalar{id}); !resposta) {
         return falha(std::move(resposta.error()));
     }
-    return nulo;
+    return nullptr;
 }
 
-Resultado<std::string> tarefa_catalogo(Aplicativo& app) {
+Resultado<Valor> tarefa_catalogo(Aplicativo& app) {
     auto busca = bloqueante([] { return buscar_catalogo(); });
     if (!busca) return falha(std::move(busca.error()));
     std::vector<AppCatalogo> apps;
@@ -111,21 +108,21 @@ Resultado<std::string> tarefa_catalogo(Aplicativo& app) {
     } else {
         return falha(std::move(busca->error()));
     }
-    auto itens = nlohmann::ordered_json::array();
+    auto itens = Valor::array();
     for (const auto& entrada : apps)
         itens.push_back(item_catalogo(entrada, ler_instalado(entrada.id)));
-    return texto_json(itens);
+    return itens;
 }
 
-Resultado<std::string> tarefa_instalar(Aplicativo& app, const AppCatalogo& entrada) {
+Resultado<Valor> tarefa_instalar(Aplicativo& app, const AppCatalogo& entrada) {
     auto instalado = bloqueante([&] { return baixar_e_instalar(app, entrada); });
     app.estado().terminar_instalacao(entrada.id);
     if (!instalado) return falha(std::move(instalado.error()));
     if (!*instalado) return falha(std::move(instalado->error()));
-    return texto_json(escrever_instalado(**instalado));
+    return escrever_instalado(**instalado);
 }
 
-Resultado<std::string> tarefa_entrar(Aplicativo& app) {
+Resultado<Valor> tarefa_entrar(Aplicativo& app) {
     auto entrada = bloqueante([&] { return esperar_retorno_do_login(app); });
     if (!entrada) return falha(std::move(entrada.error()));
     app.mostrar_janela();
@@ -133,20 +130,71 @@ Resultado<std::string> tarefa_entrar(Aplicativo& app) {
     return escrever_resultado_entrada(**entrada);
 }
 
-Resultado<std::string> tarefa_sair() {
+Resultado<Valor> tarefa_sair() {
     auto saida = bloqueante([] {
         sair_no_servidor();
         return true;
     });
     if (!saida) return falha(std::move(saida.error()));
-    return nulo;
+    return nullptr;
 }
 
+// The work of one call, bound to its arguments.
+using Trabalho = std::function<Resultado<Valor>()>;
+
+enum class Onde {
+    principal,  // on the calling (main) thread, answered before tratar_comando returns
+    tarefa,     // on the pool; what must hold before it starts is checked on the calling thread
+};
+
+struct Comando {
+    std::string_view nome;
+    bool com_id;
+    Onde onde;
+    // Runs on the calling thread: a failure is answered at once, else the work runs `onde`.
+    Resultado<Trabalho> (*preparar)(Aplicativo& app, const std::string& id);
+};
+
+Resultado<Trabalho> preparar_instalar(Aplicativo& app, const std::string& id) {
+    auto entrada = app.estado().entrada(id);
+    if (!entrada) return falha("Programa não encontrado no catálogo.");
+    if (!app.estado().comecar_instalacao(id)) return falha("Já está instalando.");
+    return [&app, entrada = std::move(*entrada)] { return tarefa_instalar(app, entrada); };
+}
+
+constexpr Comando comandos[] = {
+    {"estado", false, Onde::principal,
+     [](Aplicativo&, const std::string&) -> Resultado<Trabalho> { return comando_estado; }},
+    {"abrir", true, Onde::principal,
+     [](Aplicativo&, const std::string& id) -> Resultado<Trabalho> {
+         return [id] { return comando_abrir(id); };
+     }},
+    {"voltar", true, Onde::principal,
+     [](Aplicativo&, const std::string& id) -> Resultado<Trabalho> {
+         return [id] { return comando_voltar(id); };
+     }},
+    {"desinstalar", true, Onde::principal,
+     [](Aplicativo&, const std::string& id) -> Resultado<Trabalho> {
+         return [id] { return comando_desinstalar(id); };
+     }},
+    {"catalogo", false, Onde::tarefa,
+     [](Aplicativo& app, const std::string&) -> Resultado<Trabalho> {
+         return [&app] { return tarefa_catalogo(app); };
+     }},
+    {"instalar", true, Onde::tarefa, preparar_instalar},
+    {"entrar", false, Onde::tarefa,
+     [](Aplicativo& app, const std::string&) -> Resultado<Trabalho> {
+         return [&app] { return tarefa_entrar(app); };
+     }},
+    {"sair", false, Onde::tarefa,
+     [](Aplicativo&, const std::string&) -> Resultado<Trabalho> { return tarefa_sair; }},
+};
+
 // A main-thread command, kept from throwing into the shell.
-void responder_agora(const Resposta& resposta, const std::function<Resultado<std::string>()>& f) {
-    Resultado<std::string> resultado;
+void responder_agora(const Resposta& resposta, const Trabalho& trabalho) {
+    Resultado<Valor> resultado;
     try {
-        resultado = f();
+        resultado = trabalho();
     } catch (const std::exception& e) {
         resultado = falha(texto_falha("Falha interna", e.what()));
     }
@@ -155,49 +203,30 @@ void responder_agora(const Resposta& resposta, const std::function<Resultado<std
 
 }  // namespace
 
-bool tratar_comando(Aplicativo& app, std::string_view nome, const nlohmann::json& argumentos,
+void tratar_comando(Aplicativo& app, std::string_view nome, const nlohmann::json& argumentos,
                     Resposta resposta) {
-    const bool com_id =
-        nome == "abrir" || nome == "voltar" || nome == "desinstalar" || nome == "instalar";
-    if (!com_id && nome != "estado" && nome != "catalogo" && nome != "entrar" && nome != "sair") {
-        return false;
+    const auto comando = std::ranges::find(comandos, nome, &Comando::nome);
+    if (comando == std::ranges::end(comandos)) {
+        resposta(falha("comando não encontrado: " + std::string(nome)));
+        return;
     }
     std::string id;
-    if (com_id) {
+    if (comando->com_id) {
         auto lido = ler_id(argumentos, nome);
         if (!lido) {
             resposta(falha(std::move(lido.error())));
-            return true;
+            return;
         }
         id = std::move(*lido);
     }
-
-    if (nome == "estado") {
-        responder_agora(resposta, comando_estado);
-    } else if (nome == "abrir") {
-        responder_agora(resposta, [&] { return comando_abrir(id); });
-    } else if (nome == "voltar") {
-        responder_agora(resposta, [&] { return comando_voltar(id); });
-    } else if (nome == "desinstalar") {
-        responder_agora(resposta, [&] { return comando_desinstalar(id); });
-    } else if (nome == "catalogo") {
-        tarefa(std::move(resposta), [&app] { return tarefa_catalogo(app); });
-    } else if (nome == "instalar") {
-        auto entrada = app.estado().entrada(id);
-        if (!entrada) {
-            resposta(falha("Programa não encontrado no catálogo."));
-        } else if (!app.estado().comecar_instalacao(id)) {
-            resposta(falha("Já está instalando."));
-        } else {
-            tarefa(std::move(resposta),
-                   [&app, entrada = std::move(*entrada)] { return tarefa_instalar(app, entrada); });
-        }
-    } else if (nome == "entrar") {
-        tarefa(std::move(resposta), [&app] { return tarefa_entrar(app); });
+    auto trabalho = comando->preparar(app, id);
+    if (!trabalho) {
+        resposta(falha(std::move(trabalho.error())));
+    } else if (comando->onde == Onde::principal) {
+        responder_agora(resposta, *trabalho);
     } else {
-        tarefa(std::move(resposta), [] { return tarefa_sair(); });
+        tarefa(std::move(resposta), std::move(*trabalho));
     }
-    return true;
 }
 
 }  // namespace nuvra::dorvi

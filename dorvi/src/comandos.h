@@ -2,7 +2,6 @@
 #pragma once
 
 #include <functional>
-#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -12,14 +11,15 @@
 
 namespace nuvra::dorvi {
 
-// The answer channel of one command call: a success is the result's JSON text, a failure the
-// failure text itself. Called exactly once, possibly from another thread and after
-// tratar_comando has returned.
-using Resposta = std::function<void(Resultado<std::string>)>;
+// The answer channel of one command call: a success is the result's value, which the shell
+// serialises with its keys in the order they were written; a failure is the failure text
+// itself. Called exactly once, possibly from another thread and after tratar_comando has
+// returned.
+using Resposta = std::function<void(Resultado<nlohmann::ordered_json>)>;
 
-// Matches the name exactly against the eight commands. Returns false for any other name,
-// answering nothing: the shell then rejects the call with its own "not found" text.
-bool tratar_comando(Aplicativo& app, std::string_view nome, const nlohmann::json& argumentos,
+// Matches the name exactly against the eight commands; any other name is answered with
+// "comando não encontrado: <nome>".
+void tratar_comando(Aplicativo& app, std::string_view nome, const nlohmann::json& argumentos,
                     Resposta resposta);
 
 }  // namespace nuvra::dorvi

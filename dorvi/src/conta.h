@@ -28,26 +28,38 @@ struct ResultadoEntrada {
 
 // Reads an object with the string fields id, nome and email (other keys ignored), or an array
 // of exactly these three strings in this order.
-Resultado<Conta> ler_conta_json(const nlohmann::json& valor);
+[[nodiscard]] Resultado<Conta> ler_conta_json(const nlohmann::json& valor);
 // {"id","nome","email"} in this order.
 nlohmann::ordered_json escrever_conta(const Conta& conta);
-// Compact {"tipo":"pronto","conta":{...}}.
-std::string escrever_resultado_entrada(const ResultadoEntrada& resultado);
+// {"tipo":"pronto","conta":{...}}, in this order.
+nlohmann::ordered_json escrever_resultado_entrada(const ResultadoEntrada& resultado);
 
 // The sign-in through the browser: opens the login page through `app` and waits up to 300 s for
 // the browser to come back, then exchanges the code at the server. Blocks; never on the main
 // thread.
-Resultado<ResultadoEntrada> esperar_retorno_do_login(Aplicativo& app);
+[[nodiscard]] Resultado<ResultadoEntrada> esperar_retorno_do_login(Aplicativo& app);
 // The same with another deadline, for tests.
-Resultado<ResultadoEntrada> esperar_retorno_do_login(Aplicativo& app,
-                                                     std::chrono::milliseconds prazo);
+[[nodiscard]] Resultado<ResultadoEntrada> esperar_retorno_do_login(Aplicativo& app,
+                                                                   std::chrono::milliseconds prazo);
+// Where the sign-in keeps the computer's token: the user's secret store; tests fake it.
+class CofreAcesso {
+  public:
+    virtual ~CofreAcesso() = default;
+    // Replaces the stored token; the failure is the text the user sees.
+    [[nodiscard]] virtual Resultado<void> guardar(std::string_view token) = 0;
+};
+CofreAcesso& cofre_do_sistema();
+
 // Exchanges the one-time code for the computer's token and the account, and keeps both.
-Resultado<ResultadoEntrada> concluir_entrada(std::string_view codigo);
+[[nodiscard]] Resultado<ResultadoEntrada> concluir_entrada(std::string_view codigo);
+// The server's answer to that exchange: keeps its token in `cofre`, then its account beside it.
+[[nodiscard]] Resultado<ResultadoEntrada> guardar_entrada(const nlohmann::json& resposta,
+                                                          CofreAcesso& cofre);
 // COMPUTERNAME when present and valid UTF-8, else the host name, else "Computador".
 std::string nome_do_computador();
 
 // The store entry of the stored access; opening it does not touch the store.
-Resultado<plataforma::Credencial> credencial_acesso();
+[[nodiscard]] Resultado<plataforma::Credencial> credencial_acesso();
 // The stored token; every failure reads as none. An empty token is a token.
 std::optional<std::string> ler_acesso();
 // Keeps the account beside the stored access, replacing an earlier one.

@@ -6,25 +6,44 @@
 #include <iterator>
 #include <system_error>
 
+#include "comum/json_texto.h"
 #include "dorvi/src/conta.h"
 #include "dorvi/src/dados.h"
 #include "dorvi/src/http.h"
 #include "dorvi/src/servidor.h"
-#include "plataforma/arquivo_atomico.h"
+#include "plataforma/arquivo.h"
 
 namespace nuvra::dorvi {
 
 namespace {
 
+constexpr std::string_view texto_nao_guardou = "Não consegui guardar o acesso no Windows: ";
+
 std::filesystem::path caminho_conta() {
     return pasta_dados() / "conta.json";
 }
+
+class CofreDoSistema final : public CofreAcesso {
+  public:
+    Resultado<void> guardar(std::string_view token) override {
+        auto credencial = credencial_acesso();
+        if (!credencial) return falha(std::move(credencial).error());
+        if (auto guardado = credencial->guardar(token); !guardado)
+            return falha(std::string(texto_nao_guardou) + guardado.error());
+        return {};
+    }
+};
 
 }  // namespace
 
 void largar_conta() {
     std::error_code ec;
     std::filesystem::remove(caminho_conta(), ec);
+}
+
+CofreAcesso& cofre_do_sistema() {
+    static CofreDoSistema cofre;
+    return cofre;
 }
 
 Resultado<plataforma::Credencial> credencial_acesso() {
@@ -41,9 +60,7 @@ std::optional<std::string> ler_acesso() {
 
 void guardar_conta(const Conta& conta) {
     // A failure leaves no account kept: `estado` then shows none, as after an unreadable one.
-    if (!plataforma::substituir_arquivo(
-            caminho_conta(),
-            escrever_conta(conta).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)))
+    if (!plataforma::substituir_arquivo(caminho_conta(), texto_json(escrever_conta(conta))))
         largar_conta();
 }
 

@@ -3,15 +3,16 @@
 #include <sodium.h>
 
 #include <array>
-#include <cstdlib>
 #include <string>
 #include <thread>
 
+#include "comum/json_texto.h"
 #include "comum/texto.h"
 #include "dorvi/src/conta.h"
 #include "dorvi/src/conta_retorno.h"
 #include "dorvi/src/http.h"
 #include "dorvi/src/servidor.h"
+#include "plataforma/ambiente.h"
 #include "plataforma/escuta_loopback.h"
 #include "plataforma/maquina.h"
 
@@ -22,7 +23,6 @@ namespace {
 constexpr std::string_view texto_demorou = "O login demorou demais. Tente de novo.";
 constexpr std::string_view texto_recusou = "O servidor recusou o login. Tente de novo.";
 constexpr std::string_view texto_inesperada = "Resposta inesperada do servidor.";
-constexpr std::string_view texto_nao_guardou = "Não consegui guardar o acesso no Windows: ";
 
 Resultado<std::string> novo_estado() {
     if (sodium_init() < 0) return falha("Falha no gerador aleatório do sistema.");
@@ -66,8 +66,8 @@ Resultado<nlohmann::json> ler_resposta(const std::string& corpo) {
 }  // namespace
 
 std::string nome_do_computador() {
-    if (const char* nome = std::getenv("COMPUTERNAME"); nome != nullptr && utf8_valido(nome))
-        return nome;
+    if (auto nome = plataforma::variavel_ambiente("COMPUTERNAME"); nome && utf8_valido(*nome))
+        return *nome;
     return plataforma::nome_do_host().value_or("Computador");
 }
 
@@ -114,7 +114,7 @@ Resultado<ResultadoEntrada> concluir_entrada(std::string_view codigo) {
     pedido.metodo = "POST";
     pedido.url = endereco_servidor() + "/api/dispositivo";
     pedido.cabecalhos.push_back("Content-Type: application/json");
-    pedido.corpo = corpo.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    pedido.corpo = texto_json(corpo);
     pedido.limite = std::chrono::seconds(15);
     // A refusal is known from the status: its body is not waited for.
     auto resposta =
@@ -123,16 +123,17 @@ Resultado<ResultadoEntrada> concluir_entrada(std::string_view codigo) {
 
     auto lido = ler_resposta(resposta->corpo);
     if (!lido) return falha(std::move(lido).error());
-    const nlohmann::json& valor = *lido;
+    return guardar_entrada(*lido, cofre_do_sistema());
+}
+
+Resultado<ResultadoEntrada> guardar_entrada(const nlohmann::json& valor, CofreAcesso& cofre) {
     auto dispositivo = valor.is_object() ? valor.find("dispositivo") : valor.end();
     if (dispositivo == valor.end() || !dispositivo->is_string())
         return falha(std::string(texto_inesperada));
 
-    auto credencial = credencial_acesso();
-    if (!credencial) return falha(std::move(credencial).error());
     // A failed store leaves the earlier access and its account as they were.
-    if (auto guardado = credencial->guardar(dispositivo->get_ref<const std::string&>()); !guardado)
-        return falha(std::string(texto_nao_guardou) + guardado.error());
+    if (auto guardado = cofre.guardar(dispositivo->get_ref<const std::string&>()); !guardado)
+        return falha(std::move(guardado).error());
     // The account kept for the earlier token must not be shown beside this one.
     largar_conta();
 

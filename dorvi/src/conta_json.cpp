@@ -48,11 +48,11 @@ nlohmann::ordered_json escrever_conta(const Conta& conta) {
     return objeto;
 }
 
-std::string escrever_resultado_entrada(const ResultadoEntrada& resultado) {
+nlohmann::ordered_json escrever_resultado_entrada(const ResultadoEntrada& resultado) {
     nlohmann::ordered_json objeto = nlohmann::ordered_json::object();
     objeto["tipo"] = "pronto";
     objeto["conta"] = escrever_conta(resultado.conta);
-    return objeto.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return objeto;
 }
 
 }  // namespace nuvra::dorvi

@@ -1,10 +1,11 @@
 #include "dorvi/src/dados.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <system_error>
+
+#include "plataforma/pastas.h"
 
 namespace nuvra::dorvi {
 
@@ -12,25 +13,10 @@ namespace {
 
 constexpr std::uintmax_t limite_log = 262144;
 
-// An unset, empty or relative value does not count, as the base-directory rules say.
-const char* variavel_absoluta(const char* nome) {
-    const char* valor = std::getenv(nome);
-    return valor != nullptr && valor[0] == '/' ? valor : nullptr;
-}
-
 }  // namespace
 
 std::filesystem::path pasta_dados() {
-    if (const char* xdg = variavel_absoluta("XDG_DATA_HOME")) {
-        return std::filesystem::path(xdg) / "Nuvra";
-    }
-    if (const char* home = variavel_absoluta("HOME")) {
-        return std::filesystem::path(home) / ".local" / "share" / "Nuvra";
-    }
-    std::error_code ec;
-    auto temporaria = std::filesystem::temp_directory_path(ec);
-    if (ec) temporaria = "/tmp";
-    return temporaria / "Nuvra";
+    return plataforma::pasta_dados_do_usuario() / "Nuvra";
 }
 
 void escrever_log(std::string_view texto) {

@@ -7,8 +7,7 @@
 
 namespace nuvra::dorvi {
 
-// $XDG_DATA_HOME (else $HOME/.local/share) joined with "Nuvra"; the temporary folder joined
-// with "Nuvra" when neither can be had. Never creates it.
+// The user's local application-data folder joined with "Nuvra". Never creates it.
 std::filesystem::path pasta_dados();
 // Appends "<seconds> <texto>\n" to dorvi.log in the data folder, first moving a log above
 // 262,144 bytes to dorvi.log.1. Every failure is swallowed.

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "comum/resultado.h"
 #include "dorvi/src/aplicativo.h"
 
@@ -21,11 +23,11 @@ struct Progresso {
 };
 
 // {"id","baixado","total","fase"}, in this order.
-std::string payload_progresso(const Progresso& progresso);
-Resultado<void> emitir_progresso(Aplicativo& app, Progresso progresso);
+nlohmann::ordered_json payload_progresso(const Progresso& progresso);
+[[nodiscard]] Resultado<void> emitir_progresso(Aplicativo& app, Progresso progresso);
 // The id alone, as a JSON string.
-Resultado<void> emitir_atualizado(Aplicativo& app, std::string_view id);
+[[nodiscard]] Resultado<void> emitir_atualizado(Aplicativo& app, std::string_view id);
 // {"id", "tipo": "abrir"}.
-Resultado<void> emitir_pedido_abrir(Aplicativo& app, std::string_view id);
+[[nodiscard]] Resultado<void> emitir_pedido_abrir(Aplicativo& app, std::string_view id);
 
 }  // namespace nuvra::dorvi

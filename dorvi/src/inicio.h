@@ -2,7 +2,6 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,14 +10,11 @@ namespace nuvra::dorvi {
 // {"exe":…,"versao":…}, compact, no line break; bytes that are not UTF-8 become U+FFFD.
 std::string texto_dorvi_json(std::string_view exe, std::string_view versao);
 
-// The desktop entry that starts `exe` hidden in the tray at logon.
-std::string texto_autostart(std::string_view exe);
-
-// $XDG_CONFIG_HOME/autostart, else $HOME/.config/autostart; none when neither is usable.
-std::optional<std::filesystem::path> pasta_autostart(const char* xdg_config_home, const char* home);
-
-// Both writes create the folder first and ignore every failure: the start goes on without them.
+// Creates the folder first and ignores every failure: the start goes on without it.
 void escrever_dorvi_json(const std::filesystem::path& pasta_dados, std::string_view exe);
-void escrever_autostart(const std::filesystem::path& pasta, std::string_view exe);
+
+// What the first instance records as it starts: dorvi.json, then the autostart entry that starts
+// the executable hidden in the tray. Nothing when the executable's path cannot be had.
+void registrar_inicio();
 
 }  // namespace nuvra::dorvi

@@ -6,15 +6,15 @@
 #include <limits>
 #include <system_error>
 
-#include <nlohmann/json.hpp>
-
+#include "comum/protocolo.h"
 #include "comum/sha256.h"
 #include "dorvi/src/estado.h"
 #include "dorvi/src/eventos.h"
 #include "dorvi/src/http.h"
 #include "dorvi/src/pedido.h"
-#include "plataforma/arquivo_privado.h"
+#include "plataforma/arquivo.h"
 #include "plataforma/memoria.h"
+#include "plataforma/pastas.h"
 
 namespace nuvra::dorvi {
 
@@ -42,12 +42,6 @@ std::string nome_temporario(const AppCatalogo& entrada) {
 }
 
 namespace {
-
-std::filesystem::path pasta_temporaria() {
-    std::error_code ec;
-    auto pasta = std::filesystem::temp_directory_path(ec);
-    return ec ? std::filesystem::path("/tmp") : pasta;
-}
 
 enum class Download { completo, sem_resposta, interrompido };
 
@@ -78,6 +72,7 @@ Download baixar(Aplicativo& app, const AppCatalogo& entrada, plataforma::Memoria
         [&](std::string_view pedaco) {
             if (anunciado) pedaco = pedaco.substr(0, *anunciado - pacote.tamanho());
             if (!pedaco.empty()) {
+                // The service refuses larger packages; a longer body is cut off here.
                 if (pedaco.size() > maior_pacote - pacote.tamanho() ||
                     !pacote.acrescentar(pedaco)) {
                     cortado = true;
@@ -119,16 +114,12 @@ Resultado<Instalado> baixar_e_instalar(Aplicativo& app, const AppCatalogo& entra
     const auto manifesto = app.estado().manifesto();
     if (!manifesto) return falha(std::string(texto_catalogo_nao_carregado));
 
-    const auto arquivo = pasta_temporaria() / nome_temporario(entrada);
+    const auto arquivo = plataforma::pasta_temporaria_ou_padrao() / nome_temporario(entrada);
     if (auto gravado = plataforma::gravar_arquivo_privado(arquivo, pacote.dados()); !gravado) {
         return falha(std::move(gravado.error()));
     }
-    const nlohmann::json pedido = {{"op", "instalar"},
-                                   {"manifesto", manifesto->manifesto},
-                                   {"assinatura", manifesto->assinatura},
-                                   {"id", entrada.id},
-                                   {"arquivo", arquivo.string()}};
-    auto resposta = enviar_pedido(pedido);
+    auto resposta = enviar_pedido(
+        Instalar{manifesto->manifesto, manifesto->assinatura, entrada.id, arquivo.string()});
     std::error_code ec;
     std::filesystem::remove(arquivo, ec);
     if (!resposta) return falha(std::move(resposta.error()));

@@ -19,8 +19,6 @@ inline constexpr std::string_view texto_nao_confere =
     "O arquivo baixado não confere com o original. Nada foi instalado.";
 inline constexpr std::string_view texto_catalogo_nao_carregado = "Catálogo não carregado.";
 
-// The service refuses larger packages; a longer body is cut off there.
-inline constexpr std::uint64_t maior_pacote = 4294967296;
 // The first room made for the body, whatever the announced length says.
 inline constexpr std::uint64_t primeira_reserva = 64ull << 20;
 inline constexpr std::uint64_t passo_progresso = 262144;
@@ -34,6 +32,6 @@ bool emitir_apos_leitura(std::uint64_t baixado, std::uint64_t total, std::uint64
 std::string nome_temporario(const AppCatalogo& entrada);
 
 // Blocks for the download and the service's answer; returns the new installed record.
-Resultado<Instalado> baixar_e_instalar(Aplicativo& app, const AppCatalogo& entrada);
+[[nodiscard]] Resultado<Instalado> baixar_e_instalar(Aplicativo& app, const AppCatalogo& entrada);
 
 }  // namespace nuvra::dorvi

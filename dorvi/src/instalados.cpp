@@ -1,29 +1,25 @@
 #include "dorvi/src/instalados.h"
 
-#include <cstdlib>
 #include <string>
 
-#include "comum/arquivo_texto.h"
 #include "comum/regras.h"
-#include "comum/texto.h"
 #include "dorvi/src/dados.h"
+#include "plataforma/ambiente.h"
+#include "plataforma/pastas.h"
 #include "plataforma/programa.h"
 
 namespace nuvra::dorvi {
 
 std::filesystem::path raiz_apps() {
-    if (std::getenv("NUVRA_APPS_LOCAL") != nullptr) return pasta_dados() / "apps";
-    const char* programas = std::getenv("ProgramFiles");
-    return std::filesystem::path(programas != nullptr ? programas : "/opt") / "Nuvra";
+    if (plataforma::variavel_ambiente("NUVRA_APPS_LOCAL")) return pasta_dados() / "apps";
+    const auto programas = plataforma::variavel_ambiente("ProgramFiles");
+    return (programas ? std::filesystem::path(*programas) : plataforma::pasta_programas_padrao()) /
+           "Nuvra";
 }
 
 std::optional<Instalado> ler_instalado(std::string_view id) {
     if (!id_valido(id)) return std::nullopt;
-    const auto texto = ler_texto_arquivo(raiz_apps() / id / "atual.json");
-    if (!texto || !utf8_valido(*texto)) return std::nullopt;
-    auto registro = instalado_de_texto(*texto);
-    if (!registro) return std::nullopt;
-    return std::move(*registro);
+    return registro_atual(raiz_apps() / id);
 }
 
 Resultado<void> abrir_programa(std::string_view id) {

@@ -20,6 +20,6 @@ std::filesystem::path raiz_apps();
 // The program's atual.json; none for a bad id or any fault.
 std::optional<Instalado> ler_instalado(std::string_view id);
 // Starts the installed program's executable in its own folder, not waited for.
-Resultado<void> abrir_programa(std::string_view id);
+[[nodiscard]] Resultado<void> abrir_programa(std::string_view id);
 
 }  // namespace nuvra::dorvi

@@ -1,10 +1,9 @@
 #include "dorvi/src/pedido.h"
 
 #include <chrono>
+#include <limits>
 #include <string>
 #include <thread>
-
-#include "comum/linha.h"
 
 namespace nuvra::dorvi {
 
@@ -20,30 +19,19 @@ Resultado<plataforma::ConexaoLocal> abrir_com_tentativas(
     }
 }
 
-Resultado<nlohmann::json> enviar_pedido(const nlohmann::json& pedido) {
+Resultado<nlohmann::json> enviar_pedido(const Pedido& pedido) {
     const auto caminho = plataforma::caminho_socket_servico();
     auto conexao =
         abrir_com_tentativas([&] { return plataforma::conectar_local(caminho); },
                              [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
     if (!conexao) return falha(std::move(conexao.error()));
-    if (auto escrito = conexao->escrever(escrever_linha(pedido)); !escrito) {
+    if (auto escrito = conexao->escrever(escrever_linha(valor_pedido(pedido))); !escrito) {
         return falha(std::move(escrito.error()));
     }
-    // Up to and including the first line feed, or the end of the stream.
-    std::string resposta;
-    char pedaco[8192];
-    for (;;) {
-        auto lidos = conexao->ler(pedaco, sizeof pedaco);
-        if (!lidos) return falha(std::move(lidos.error()));
-        if (*lidos == 0) break;
-        const std::string_view lido(pedaco, *lidos);
-        if (auto fim = lido.find('\n'); fim != std::string_view::npos) {
-            resposta.append(lido.substr(0, fim + 1));
-            break;
-        }
-        resposta.append(lido);
-    }
-    return interpretar_resposta(resposta);
+    // The service's replies are small: the client sets no bound of its own.
+    auto resposta = ler_linha(*conexao, std::numeric_limits<std::size_t>::max());
+    if (!resposta) return falha(std::move(resposta.error()));
+    return interpretar_resposta(*resposta);
 }
 
 }  // namespace nuvra::dorvi

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "comum/protocolo.h"
 #include "comum/resultado.h"
 #include "plataforma/socket_local.h"
 
@@ -15,12 +16,12 @@ inline constexpr std::string_view texto_servico_parado =
     "O serviço do Nuvra Dorvi não está rodando. Reinstale o Nuvra Dorvi.";
 
 // Up to 101 calls of `abrir`, with `esperar` between two of them (100 waits in all).
-Resultado<plataforma::ConexaoLocal> abrir_com_tentativas(
+[[nodiscard]] Resultado<plataforma::ConexaoLocal> abrir_com_tentativas(
     const std::function<Resultado<plataforma::ConexaoLocal>()>& abrir,
     const std::function<void()>& esperar);
 
 // Sends `pedido` as one line and returns the reply's `resultado` (null when absent), or the
 // failure text: the service's own `erro`, or one of the client's texts.
-Resultado<nlohmann::json> enviar_pedido(const nlohmann::json& pedido);
+[[nodiscard]] Resultado<nlohmann::json> enviar_pedido(const Pedido& pedido);
 
 }  // namespace nuvra::dorvi

@@ -1,19 +1,18 @@
 #include "dorvi/src/servidor.h"
 
-#include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "comum/configuracao.h"
 #include "comum/texto.h"
+#include "plataforma/ambiente.h"
 
 namespace nuvra::dorvi {
 
 std::string endereco_servidor() {
+    const auto variavel = plataforma::variavel_ambiente("NUVRA_DORVI_SERVIDOR");
     std::string_view endereco = config::servidor_padrao;
-    if (const char* variavel = std::getenv("NUVRA_DORVI_SERVIDOR");
-        variavel != nullptr && utf8_valido(variavel)) {
-        endereco = variavel;
-    }
+    if (variavel && utf8_valido(*variavel)) endereco = *variavel;
     while (endereco.ends_with('/'))
         endereco.remove_suffix(1);
     return std::string(endereco);

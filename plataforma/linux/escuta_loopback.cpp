@@ -11,7 +11,26 @@
 
 namespace nuvra::plataforma {
 
+struct ConexaoLoopback::Estado {
+    int fd = -1;
+    ~Estado() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+struct EscutaLoopback::Estado {
+    int fd = -1;
+    ~Estado() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
 namespace {
+
+template <typename T>
+int descritor(const std::unique_ptr<T>& estado) {
+    return estado ? estado->fd : -1;
+}
 
 std::unexpected<std::string> falha_sistema() {
     return falha(texto_erro_sistema(errno));
@@ -24,33 +43,27 @@ void fechar(int& descritor) {
 
 }  // namespace
 
-ConexaoLoopback::ConexaoLoopback(ConexaoLoopback&& outra) noexcept
-    : descritor_(std::exchange(outra.descritor_, -1)) {}
+ConexaoLoopback::ConexaoLoopback(std::unique_ptr<Estado> estado) : estado_(std::move(estado)) {}
 
-ConexaoLoopback& ConexaoLoopback::operator=(ConexaoLoopback&& outra) noexcept {
-    if (this != &outra) {
-        fechar(descritor_);
-        descritor_ = std::exchange(outra.descritor_, -1);
-    }
-    return *this;
-}
+ConexaoLoopback::ConexaoLoopback(ConexaoLoopback&& outra) noexcept = default;
 
-ConexaoLoopback::~ConexaoLoopback() {
-    fechar(descritor_);
-}
+ConexaoLoopback& ConexaoLoopback::operator=(ConexaoLoopback&& outra) noexcept = default;
+
+ConexaoLoopback::~ConexaoLoopback() = default;
 
 void ConexaoLoopback::preparar_leitura(std::chrono::milliseconds limite) {
-    int flags = ::fcntl(descritor_, F_GETFL);
-    if (flags >= 0) ::fcntl(descritor_, F_SETFL, flags & ~O_NONBLOCK);
+    const int fd = descritor(estado_);
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     auto micro = std::chrono::duration_cast<std::chrono::microseconds>(limite).count();
     timeval tempo{.tv_sec = static_cast<time_t>(micro / 1'000'000),
                   .tv_usec = static_cast<suseconds_t>(micro % 1'000'000)};
-    ::setsockopt(descritor_, SOL_SOCKET, SO_RCVTIMEO, &tempo, sizeof tempo);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tempo, sizeof tempo);
 }
 
 Resultado<std::size_t> ConexaoLoopback::receber(std::span<char> destino) {
     for (;;) {
-        ssize_t n = ::recv(descritor_, destino.data(), destino.size(), 0);
+        ssize_t n = ::recv(descritor(estado_), destino.data(), destino.size(), 0);
         if (n >= 0) return static_cast<std::size_t>(n);
         if (errno != EINTR) return falha_sistema();
     }
@@ -58,7 +71,7 @@ Resultado<std::size_t> ConexaoLoopback::receber(std::span<char> destino) {
 
 Resultado<void> ConexaoLoopback::enviar(std::string_view dados) {
     while (!dados.empty()) {
-        ssize_t n = ::send(descritor_, dados.data(), dados.size(), MSG_NOSIGNAL);
+        ssize_t n = ::send(descritor(estado_), dados.data(), dados.size(), MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR) continue;
             return falha_sistema();
@@ -83,35 +96,31 @@ Resultado<EscutaLoopback> EscutaLoopback::abrir_loopback() {
         fechar(descritor);
         return erro;
     }
-    return EscutaLoopback(descritor, ntohs(endereco.sin_port));
+    return EscutaLoopback(std::unique_ptr<Estado>(new Estado{descritor}), ntohs(endereco.sin_port));
 }
 
-EscutaLoopback::EscutaLoopback(EscutaLoopback&& outra) noexcept
-    : descritor_(std::exchange(outra.descritor_, -1)), porta_(outra.porta_) {}
+EscutaLoopback::EscutaLoopback(std::unique_ptr<Estado> estado, std::uint16_t porta)
+    : estado_(std::move(estado)), porta_(porta) {}
 
-EscutaLoopback& EscutaLoopback::operator=(EscutaLoopback&& outra) noexcept {
-    if (this != &outra) {
-        fechar(descritor_);
-        descritor_ = std::exchange(outra.descritor_, -1);
-        porta_ = outra.porta_;
-    }
-    return *this;
-}
+EscutaLoopback::EscutaLoopback(EscutaLoopback&& outra) noexcept = default;
 
-EscutaLoopback::~EscutaLoopback() {
-    fechar(descritor_);
-}
+EscutaLoopback& EscutaLoopback::operator=(EscutaLoopback&& outra) noexcept = default;
+
+EscutaLoopback::~EscutaLoopback() = default;
 
 Resultado<void> EscutaLoopback::nao_bloquear() {
-    int flags = ::fcntl(descritor_, F_GETFL);
-    if (flags < 0 || ::fcntl(descritor_, F_SETFL, flags | O_NONBLOCK) != 0) return falha_sistema();
+    const int fd = descritor(estado_);
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return falha_sistema();
     return {};
 }
 
 Resultado<std::optional<ConexaoLoopback>> EscutaLoopback::aceitar() {
     for (;;) {
-        int conexao = ::accept4(descritor_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (conexao >= 0) return std::optional<ConexaoLoopback>(ConexaoLoopback(conexao));
+        int conexao = ::accept4(descritor(estado_), nullptr, nullptr, SOCK_CLOEXEC);
+        if (conexao >= 0)
+            return std::optional<ConexaoLoopback>(ConexaoLoopback(
+                std::unique_ptr<ConexaoLoopback::Estado>(new ConexaoLoopback::Estado{conexao})));
         if (errno == EAGAIN || errno == EWOULDBLOCK) return std::optional<ConexaoLoopback>();
         // A connection the peer dropped before it was taken is not a failure of the listener.
         if (errno == EINTR || errno == ECONNABORTED) continue;

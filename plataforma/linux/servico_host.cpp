@@ -1,3 +1,5 @@
+// Under systemd (Type=notify): NOTIFY_SOCKET marks the start, READY=1 the report, SIGTERM or
+// SIGINT the stop.
 #include "plataforma/servico_host.h"
 
 #include <signal.h>
@@ -5,22 +7,15 @@
 #include <systemd/sd-daemon.h>
 
 #include <cstdlib>
+#include <thread>
 #include <utility>
 
 namespace nuvra::plataforma {
 
-bool sob_gerente_de_servicos() {
-    return std::getenv("NOTIFY_SOCKET") != nullptr;
-}
+namespace {
 
-void avisar_pronto() {
-    ::sd_notify(0, "READY=1");
-}
-
-void fixar_mascara_de_criacao() {
-    ::umask(022);
-}
-
+// Blocks the stop signals in the calling thread and in the threads it starts afterwards, and
+// starts a thread that waits for the first of them and then calls `ao_parar`.
 std::thread esperar_sinal_de_parada(std::function<void()> ao_parar) {
     sigset_t sinais;
     sigemptyset(&sinais);
@@ -33,6 +28,26 @@ std::thread esperar_sinal_de_parada(std::function<void()> ao_parar) {
         }
         ao_parar();
     });
+}
+
+}  // namespace
+
+void fixar_mascara_de_criacao() {
+    ::umask(022);
+}
+
+Resultado<void> hospedar_servico(const std::function<void()>& servir,
+                                 std::function<void()> ao_parar) {
+    if (std::getenv("NOTIFY_SOCKET") == nullptr)
+        return falha(
+            "não iniciado pelo gerente de serviços (NOTIFY_SOCKET ausente); use --console para "
+            "rodar em primeiro plano");
+    auto sinal = esperar_sinal_de_parada(std::move(ao_parar));
+    // A failed report is ignored.
+    ::sd_notify(0, "READY=1");
+    servir();
+    sinal.join();
+    return {};
 }
 
 }  // namespace nuvra::plataforma

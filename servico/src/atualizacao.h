@@ -1,4 +1,4 @@
-// The application's self-update through the service, and the relaunch at service start.
+// The application's self-update through the service.
 #pragma once
 
 #include <string>
@@ -12,9 +12,8 @@ using plataforma::Peer;
 
 // Checks and stages the setup program and hands it to a thread of its own; success is the
 // text for the reply's `resultado`.
-Resultado<std::string> tratar_atualizar_dorvi(const std::string& arquivo,
-                                              const std::string& assinatura, const Peer& cliente);
-// Starts the application in the session recorded by an earlier hand-off, if any.
-void reabrir_aplicativo();
+[[nodiscard]] Resultado<std::string> tratar_atualizar_dorvi(const std::string& arquivo,
+                                                            const std::string& assinatura,
+                                                            const Peer& cliente);
 
 }  // namespace nuvra::servico

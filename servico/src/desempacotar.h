@@ -11,6 +11,7 @@ namespace nuvra::servico {
 
 // Every entry, as an in-order pass would leave it: a later entry of the same path wins, and
 // the failure of the lowest entry that fails is the one reported, with that pass's text.
-Resultado<void> desempacotar(std::string_view pacote, const std::filesystem::path& staging);
+[[nodiscard]] Resultado<void> desempacotar(std::string_view pacote,
+                                           const std::filesystem::path& staging);
 
 }  // namespace nuvra::servico

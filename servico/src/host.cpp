@@ -2,12 +2,13 @@
 
 #include <atomic>
 #include <iostream>
-#include <string_view>
+#include <string>
+#include <vector>
 
 #include "plataforma/servico_host.h"
 #include "plataforma/socket_local.h"
-#include "servico/src/atualizacao.h"
 #include "servico/src/raizes.h"
+#include "servico/src/reabrir.h"
 #include "servico/src/servidor.h"
 
 namespace nuvra::servico {
@@ -25,37 +26,30 @@ void modo_console() {
 }
 
 void modo_servico() {
-    auto sinal = plataforma::esperar_sinal_de_parada([] {
-        parar.exchange(true);
-        // Only wakes a server that waits for a client; a failure means none waits.
-        (void)plataforma::conectar_local(plataforma::caminho_socket_servico());
-    });
-    plataforma::avisar_pronto();
     escrever_log_servico("serviço iniciado");
     reabrir_aplicativo();
-    {
-        const Raizes raizes = resolver_raizes();
-        servir_pipe(raizes, parar);
-    }
-    sinal.join();
+    const Raizes raizes = resolver_raizes();
+    servir_pipe(raizes, parar);
+}
+
+void ao_parar() {
+    parar.exchange(true);
+    // Only wakes a server that waits for a client; a failure means none waits.
+    (void)plataforma::conectar_local(plataforma::caminho_socket_servico());
 }
 
 }  // namespace
 
-int iniciar_servico(int argc, char** argv) {
+int iniciar_servico(const std::vector<std::string>& argumentos) {
     plataforma::fixar_mascara_de_criacao();
-    for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--console") {
+    for (std::size_t i = 1; i < argumentos.size(); ++i) {
+        if (argumentos[i] == "--console") {
             modo_console();
             return 0;
         }
     }
-    if (!plataforma::sob_gerente_de_servicos()) {
-        std::cerr << "erro do serviço: não iniciado pelo gerente de serviços (NOTIFY_SOCKET "
-                     "ausente); use --console para rodar em primeiro plano\n";
-        return 0;
-    }
-    modo_servico();
+    if (auto hospedado = plataforma::hospedar_servico(modo_servico, ao_parar); !hospedado)
+        std::cerr << "erro do serviço: " << hospedado.error() << '\n';
     return 0;
 }
 

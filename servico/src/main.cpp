@@ -2,5 +2,5 @@
 #include "servico/src/host.h"
 
 int main(int argc, char** argv) {
-    return nuvra::servico::iniciar_servico(argc, argv);
+    return nuvra::servico::iniciar_servico({argv, argv + argc});
 }

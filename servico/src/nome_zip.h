@@ -20,10 +20,10 @@ struct CaminhoEntrada {
 
 // Both "/" and "\" separate components. Refuses a NUL, a leading separator, a drive prefix and
 // any ".." that climbs above the top; "." and resolved ".." vanish from the result.
-Resultado<CaminhoEntrada> caminho_da_entrada(std::string_view nome);
+[[nodiscard]] Resultado<CaminhoEntrada> caminho_da_entrada(std::string_view nome);
 
 // The names of the central directory, in index order, exactly as stored. Fails when the end
 // records or the directory cannot be walked.
-Resultado<std::vector<std::string>> nomes_brutos(std::string_view arquivo_zip);
+[[nodiscard]] Resultado<std::vector<std::string>> nomes_brutos(std::string_view arquivo_zip);
 
 }  // namespace nuvra::servico

@@ -13,8 +13,9 @@
 namespace nuvra::servico {
 
 // Of the entry only `id`, `versao` and `exe` are used; `pacote` is the ZIP archive's bytes.
-Resultado<Instalado> instalar_pacote(const std::filesystem::path& programas,
-                                     const AppCatalogo& entrada, std::string_view pacote);
+[[nodiscard]] Resultado<Instalado> instalar_pacote(const std::filesystem::path& programas,
+                                                   const AppCatalogo& entrada,
+                                                   std::string_view pacote);
 
 // The staging folder's name: "~" is in no version, so it never names an installed version.
 std::string pasta_staging(std::string_view versao);

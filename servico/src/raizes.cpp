@@ -1,40 +1,39 @@
 #include "servico/src/raizes.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <system_error>
 
+#include "plataforma/ambiente.h"
+#include "plataforma/pastas.h"
 #include "plataforma/processo.h"
 
 namespace nuvra::servico {
 
 namespace {
 
-// A variable counts as present whenever it is set, even to the empty text.
-std::optional<std::string> variavel(const char* nome) {
-    const char* v = std::getenv(nome);
-    if (v == nullptr) return std::nullopt;
-    return std::string(v);
-}
+using plataforma::variavel_ambiente;
 
 std::filesystem::path dados_do_sistema() {
-    return variavel("ProgramData").value_or("/var/lib");
+    const auto dados = variavel_ambiente("ProgramData");
+    return dados ? std::filesystem::path(*dados) : plataforma::pasta_dados_sistema_padrao();
 }
 
 }  // namespace
 
 Raizes resolver_raizes() {
     Raizes r;
-    if (auto raiz = variavel("NUVRA_SERVICO_RAIZ")) {
+    // A variable counts as present whenever it is set, even to the empty text.
+    if (auto raiz = variavel_ambiente("NUVRA_SERVICO_RAIZ")) {
         r.programas = *raiz;
     } else {
-        r.programas = std::filesystem::path(variavel("ProgramFiles").value_or("/opt")) / "Nuvra";
-        if (auto dados = variavel("ProgramData"))
-            r.menu_iniciar = std::filesystem::path(*dados) / "applications" / "Nuvra";
-        else
-            r.menu_iniciar = "/usr/local/share/applications/Nuvra";
+        const auto programas = variavel_ambiente("ProgramFiles");
+        r.programas =
+            (programas ? std::filesystem::path(*programas) : plataforma::pasta_programas_padrao()) /
+            "Nuvra";
+        r.menu_iniciar =
+            plataforma::pasta_menu_do_sistema(variavel_ambiente("ProgramData")) / "Nuvra";
     }
     r.pasta_exe = plataforma::caminho_executavel().parent_path();
     return r;

@@ -6,7 +6,6 @@
 #include "comum/texto.h"
 #include "plataforma/arquivo.h"
 #include "plataforma/sessao.h"
-#include "servico/src/atualizacao.h"
 #include "servico/src/raizes.h"
 
 namespace nuvra::servico {

@@ -1,4 +1,5 @@
-// The record a self-update leaves for the relaunch: reabrir.json in the data folder.
+// The relaunch of the application after a self-update, and the record the hand-off leaves for
+// it: reabrir.json in the data folder.
 #pragma once
 
 #include <cstdint>
@@ -17,5 +18,8 @@ std::string texto_reabertura(std::uint32_t sessao);
 std::optional<std::uint32_t> ler_reabertura(std::string_view texto);
 
 std::filesystem::path caminho_reabertura();
+
+// Starts the application in the session recorded by an earlier hand-off, if any.
+void reabrir_aplicativo();
 
 }  // namespace nuvra::servico

@@ -1,9 +1,8 @@
 #include "servico/src/servidor.h"
 
-#include <algorithm>
 #include <thread>
 
-#include "comum/linha.h"
+#include "comum/protocolo.h"
 #include "comum/texto.h"
 #include "servico/src/tratamento.h"
 
@@ -17,7 +16,7 @@ nlohmann::json pedido_invalido() {
 
 nlohmann::json responder(const Raizes& raizes, plataforma::ConexaoLocal& conexao,
                          const plataforma::Peer& cliente) {
-    auto linha = ler_linha_pedido(conexao);
+    auto linha = ler_linha(conexao, limite_pedido);
     if (!linha || !utf8_valido(*linha)) return pedido_invalido();
     auto pedido = ler_pedido(*linha);
     if (!pedido) return pedido_invalido();
@@ -34,24 +33,6 @@ void atender(const Raizes& raizes, plataforma::ConexaoLocal& conexao,
 }
 
 }  // namespace
-
-Resultado<std::string> ler_linha_pedido(plataforma::ConexaoLocal& conexao) {
-    std::string texto;
-    char bloco[bloco_leitura];
-    while (texto.size() < limite_pedido) {
-        const std::size_t pedir = std::min(bloco_leitura, limite_pedido - texto.size());
-        auto lidos = conexao.ler(bloco, pedir);
-        if (!lidos) return std::unexpected(lidos.error());
-        if (*lidos == 0) break;
-        const std::string_view parte(bloco, *lidos);
-        if (const auto fim = parte.find('\n'); fim != std::string_view::npos) {
-            texto.append(parte.substr(0, fim + 1));
-            break;
-        }
-        texto.append(parte);
-    }
-    return texto;
-}
 
 void servir_pipe(const Raizes& raizes, const std::atomic<bool>& parar,
                  const OpcoesServidor& opcoes) {

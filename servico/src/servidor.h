@@ -4,16 +4,12 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <string>
 
-#include "comum/resultado.h"
 #include "plataforma/socket_local.h"
 #include "servico/src/raizes.h"
 
 namespace nuvra::servico {
 
-inline constexpr std::size_t limite_pedido = 1'048'576;
-inline constexpr std::size_t bloco_leitura = 8'192;
 // How long one connection may take to send its request, and again to take its reply. A client
 // writes its one line right after connecting, so a few seconds are plenty even on a loaded
 // machine; and while a silent client is held nobody else is served, whereas the application
@@ -29,9 +25,5 @@ struct OpcoesServidor {
 // afterwards, so a server waiting for a client wakes up.
 void servir_pipe(const Raizes& raizes, const std::atomic<bool>& parar,
                  const OpcoesServidor& opcoes = {});
-
-// The request line: up to and including the first line feed, the end of the stream, or the
-// limit, whichever comes first; never a byte past the line feed.
-Resultado<std::string> ler_linha_pedido(plataforma::ConexaoLocal& conexao);
 
 }  // namespace nuvra::servico

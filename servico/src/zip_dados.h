@@ -35,15 +35,15 @@ class Extrator {
     // the declared size. Fails with "Invalid checksum", "corrupt deflate stream",
     // "incomplete deflate stream", "Pacote corrompido." (sizes that disagree) or the first
     // failure of `destino`.
-    Resultado<void> extrair(const DadosZip& dados,
-                            const std::function<Resultado<void>(std::string_view)>& destino);
+    [[nodiscard]] Resultado<void> extrair(
+        const DadosZip& dados, const std::function<Resultado<void>(std::string_view)>& destino);
 
   private:
     bool reservar(std::size_t tamanho);
-    Resultado<void> inteiro(const DadosZip& dados,
-                            const std::function<Resultado<void>(std::string_view)>& destino);
-    Resultado<void> em_blocos(const DadosZip& dados,
-                              const std::function<Resultado<void>(std::string_view)>& destino);
+    [[nodiscard]] Resultado<void> inteiro(
+        const DadosZip& dados, const std::function<Resultado<void>(std::string_view)>& destino);
+    [[nodiscard]] Resultado<void> em_blocos(
+        const DadosZip& dados, const std::function<Resultado<void>(std::string_view)>& destino);
 
     libdeflate_decompressor* descompressor_;
     std::unique_ptr<char[]> memoria_;

@@ -25,7 +25,8 @@ struct EntradaCentral {
 
 // The central directory, in index order. Fails when the end records or the directory cannot
 // be walked.
-Resultado<std::vector<EntradaCentral>> diretorio_central(std::string_view arquivo_zip);
+[[nodiscard]] Resultado<std::vector<EntradaCentral>> diretorio_central(
+    std::string_view arquivo_zip);
 
 // The entry's local header is there and agrees with the central directory: signature, name,
 // method and, where the local header carries them, the sizes.

@@ -26,15 +26,15 @@ struct EntradaZip {
 class LeitorZip {
   public:
     // An empty input is no archive.
-    static Resultado<LeitorZip> abrir(std::string_view bytes);
+    [[nodiscard]] static Resultado<LeitorZip> abrir(std::string_view bytes);
     LeitorZip(LeitorZip&&) noexcept;
     ~LeitorZip();
 
     std::uint64_t quantas() const;
-    Resultado<EntradaZip> entrada(std::uint64_t indice) const;
+    [[nodiscard]] Resultado<EntradaZip> entrada(std::uint64_t indice) const;
     // Where the entry's data lie and what they must give, for an Extrator. Safe to call from
     // several threads at once.
-    Resultado<DadosZip> dados(std::uint64_t indice) const;
+    [[nodiscard]] Resultado<DadosZip> dados(std::uint64_t indice) const;
 
   private:
     struct Estado;

@@ -4,8 +4,6 @@
 
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
-
 #include "dorvi/src/gtk/ponte.h"
 
 namespace nuvra::dorvi {
@@ -43,9 +41,7 @@ void AplicativoGtk::definir_janela(GtkWindow* janela, WebKitWebView* vista) {
     vista_ = vista;
 }
 
-Resultado<void> AplicativoGtk::emitir(std::string_view evento, std::string payload) {
-    // The payload becomes part of a script: only well-formed JSON may go in.
-    if (!nlohmann::json::accept(payload)) return falha("payload do evento não é JSON válido");
+Resultado<void> AplicativoGtk::emitir(std::string_view evento, nlohmann::ordered_json payload) {
     auto script = script_evento(evento, payload);
     no_thread_principal(
         [this, script = std::move(script)] {

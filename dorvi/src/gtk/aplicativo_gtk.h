@@ -23,10 +23,11 @@ class AplicativoGtk final : public Aplicativo {
 
     void definir_janela(GtkWindow* janela, WebKitWebView* vista);
 
-    Resultado<void> emitir(std::string_view evento, std::string payload) override;
+    [[nodiscard]] Resultado<void> emitir(std::string_view evento,
+                                         nlohmann::ordered_json payload) override;
     void mostrar_janela() override;
     void encerrar(int codigo) override;
-    Resultado<void> abrir_url(const std::string& url) override;
+    [[nodiscard]] Resultado<void> abrir_url(const std::string& url) override;
     void no_principal(std::function<void()> tarefa) override;
     Estado& estado() override { return estado_; }
 

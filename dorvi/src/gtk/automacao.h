@@ -1,5 +1,6 @@
-// Remote control of the page by a WebDriver client, for end-to-end tests only. It exists only
-// when the test variable NUVRA_DORVI_TESTE_AUTOMACAO is set; otherwise nothing changes.
+// Remote control of the page by a WebDriver client, for end-to-end tests only: compiled only
+// with NUVRA_GANCHOS_TESTE, and active only when the test variable NUVRA_DORVI_TESTE_AUTOMACAO
+// is set.
 #pragma once
 
 #include <webkit2/webkit2.h>

@@ -12,6 +12,7 @@ namespace nuvra::dorvi {
 // Exports the item and its menu on `conexao` and registers it with every status-notifier
 // watcher that appears, for the life of the process. A left click (Activate) and "abrir" show
 // the window; "fechar" ends the application with 0.
-Resultado<void> criar_bandeja(GDBusConnection* conexao, Aplicativo& app, GList* icones);
+[[nodiscard]] Resultado<void> criar_bandeja(GDBusConnection* conexao, Aplicativo& app,
+                                            GList* icones);
 
 }  // namespace nuvra::dorvi

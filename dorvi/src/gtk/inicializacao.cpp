@@ -10,7 +10,6 @@
 
 #include "dorvi/src/argumentos.h"
 #include "dorvi/src/ciclo.h"
-#include "dorvi/src/dados.h"
 #include "dorvi/src/gtk/aplicativo_gtk.h"
 #include "dorvi/src/gtk/bandeja.h"
 #include "dorvi/src/gtk/janela.h"
@@ -39,15 +38,6 @@ void iniciar_ciclo(Aplicativo& app) {
     int codigo = pthread_create(&thread, &atributos, ciclo_de_atualizacao, &app);
     pthread_attr_destroy(&atributos);
     if (codigo != 0) falhar(texto_erro_sistema(codigo));
-}
-
-void registrar_inicio() {
-    char* exe = g_file_read_link("/proc/self/exe", nullptr);
-    if (!exe) return;
-    escrever_dorvi_json(pasta_dados(), exe);
-    if (auto pasta = pasta_autostart(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")))
-        escrever_autostart(*pasta, exe);
-    g_free(exe);
 }
 
 int ao_receber_linha(GApplication*, GApplicationCommandLine* linha, gpointer dados) {

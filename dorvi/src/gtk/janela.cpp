@@ -7,8 +7,10 @@
 
 #include "dorvi/config/aplicativo.h"
 #include "dorvi/src/gtk/ativos.h"
-#include "dorvi/src/gtk/automacao.h"
 #include "dorvi/src/gtk/ponte.h"
+#ifdef NUVRA_GANCHOS_TESTE
+#include "dorvi/src/gtk/automacao.h"
+#endif
 
 namespace nuvra::dorvi {
 
@@ -58,6 +60,7 @@ gboolean ao_fechar(GtkWidget* janela, GdkEvent*, gpointer) {
     return TRUE;
 }
 
+#ifdef NUVRA_GANCHOS_TESTE
 // Tests name a script to run in the page once it has loaded; its console output goes to stdout.
 // Without the variable nothing of this exists.
 void preparar_script_de_teste(WebKitWebView* vista) {
@@ -75,6 +78,20 @@ void preparar_script_de_teste(WebKitWebView* vista) {
                                                              nullptr, nullptr, nullptr);
                      }),
                      script);
+}
+#endif
+
+// The page's view; end-to-end tests may ask for one a WebDriver session drives.
+WebKitWebView* nova_vista([[maybe_unused]] WebKitWebContext* contexto) {
+#ifdef NUVRA_GANCHOS_TESTE
+    if (automacao_pedida()) {
+        auto* vista = WEBKIT_WEB_VIEW(
+            g_object_new(WEBKIT_TYPE_WEB_VIEW, "is-controlled-by-automation", TRUE, nullptr));
+        if (vista) permitir_automacao(contexto, vista);
+        return vista;
+    }
+#endif
+    return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, nullptr));
 }
 
 }  // namespace
@@ -101,13 +118,12 @@ Resultado<Janela> criar_janela(Aplicativo& app, GList* icones_janela) {
         webkit_web_context_get_security_manager(contexto), esquema.c_str());
     webkit_web_context_register_uri_scheme(contexto, esquema.c_str(), servir, nullptr, nullptr);
 
-    const bool automatizada = automacao_pedida();
-    auto* vista = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "is-controlled-by-automation", automatizada, nullptr));
+    auto* vista = nova_vista(contexto);
     if (!vista) return falha("não foi possível criar a visão da página");
-    if (automatizada) permitir_automacao(contexto, vista);
     instalar_ponte(app, vista);
+#ifdef NUVRA_GANCHOS_TESTE
     preparar_script_de_teste(vista);
+#endif
     g_signal_connect(vista, "decide-policy", G_CALLBACK(decidir), nullptr);
 
     const auto& c = config::janela;

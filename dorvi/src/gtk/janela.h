@@ -15,9 +15,9 @@ struct Janela {
 };
 
 // The application icons, largest last; fails with "ícone do app" when none can be read.
-Resultado<GList*> carregar_icones();
+[[nodiscard]] Resultado<GList*> carregar_icones();
 
 // Creates the window and starts loading the page into it. Closing the window only hides it.
-Resultado<Janela> criar_janela(Aplicativo& app, GList* icones);
+[[nodiscard]] Resultado<Janela> criar_janela(Aplicativo& app, GList* icones);
 
 }  // namespace nuvra::dorvi

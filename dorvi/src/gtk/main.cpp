@@ -8,15 +8,14 @@
 #include <gio/gio.h>
 
 #include "dorvi/config/aplicativo.h"
+#include "plataforma/processo.h"
 
 namespace {
 
 void carregar_janela(GApplication* aplicacao, gpointer) {
-    char* exe = g_file_read_link("/proc/self/exe", nullptr);
-    char* pasta = g_path_get_dirname(exe ? exe : ".");
-    std::string modulo = std::string(pasta) + "/libnuvra-dorvi-janela.so";
-    g_free(pasta);
-    g_free(exe);
+    const auto exe = nuvra::plataforma::caminho_executavel();
+    const std::string modulo =
+        (exe.empty() ? std::string(".") : exe.parent_path().string()) + "/libnuvra-dorvi-janela.so";
     void* biblioteca = dlopen(modulo.c_str(), RTLD_NOW | RTLD_LOCAL);
     auto iniciar =
         biblioteca

@@ -3,8 +3,7 @@
 #include <atomic>
 #include <memory>
 
-#include <nlohmann/json.hpp>
-
+#include "comum/json_texto.h"
 #include "dorvi/config/aplicativo.h"
 #include "dorvi/src/comandos.h"
 #include "dorvi/src/gtk/aplicativo_gtk.h"
@@ -50,21 +49,20 @@ struct Chamada {
     }
 };
 
-void responder(const std::shared_ptr<Chamada>& chamada, Resultado<std::string> resultado) {
+void responder(const std::shared_ptr<Chamada>& chamada,
+               Resultado<nlohmann::ordered_json> resultado) {
     if (chamada->respondida.exchange(true)) return;
+    // Serialised here, off the main thread when the answer comes from the pool.
+    Resultado<std::string> texto =
+        resultado ? Resultado<std::string>(texto_json(*resultado)) : falha(resultado.error());
     no_thread_principal(
-        [chamada, resultado = std::move(resultado)] {
-            if (!resultado) {
+        [chamada, texto = std::move(texto)] {
+            if (!texto) {
                 webkit_script_message_reply_return_error_message(chamada->resposta,
-                                                                 resultado.error().c_str());
+                                                                 texto.error().c_str());
                 return;
             }
-            if (!nlohmann::json::accept(*resultado)) {
-                webkit_script_message_reply_return_error_message(chamada->resposta,
-                                                                 "resposta inválida");
-                return;
-            }
-            JSCValue* valor = jsc_value_new_string(chamada->contexto, resultado->c_str());
+            JSCValue* valor = jsc_value_new_string(chamada->contexto, texto->c_str());
             webkit_script_message_reply_return_value(chamada->resposta, valor);
             g_object_unref(valor);
         },
@@ -101,23 +99,17 @@ gboolean ao_receber(WebKitUserContentManager*, JSCValue* valor, WebKitScriptMess
     std::string nome = mensagem["cmd"];
     nlohmann::json argumentos = mensagem.value("args", nlohmann::json::object());
     if (!argumentos.is_object()) argumentos = nlohmann::json::object();
-    bool conhecido =
-        tratar_comando(*ligacao->app, nome, argumentos,
-                       [chamada](Resultado<std::string> r) { responder(chamada, std::move(r)); });
-    if (!conhecido) responder(chamada, falha(texto_comando_desconhecido(nome)));
+    tratar_comando(*ligacao->app, nome, argumentos, [chamada](Resultado<nlohmann::ordered_json> r) {
+        responder(chamada, std::move(r));
+    });
     return TRUE;
 }
 
 }  // namespace
 
-std::string texto_comando_desconhecido(std::string_view nome) {
-    return "comando não encontrado: " + std::string(nome);
-}
-
-std::string script_evento(std::string_view evento, std::string_view payload) {
-    std::string nome = nlohmann::json(std::string(evento))
-                           .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    return "window.__nuvraEvento(" + nome + ", " + std::string(payload) + ");";
+std::string script_evento(std::string_view evento, const nlohmann::ordered_json& payload) {
+    return "window.__nuvraEvento(" + texto_json(nlohmann::json(std::string(evento))) + ", " +
+           texto_json(payload) + ");";
 }
 
 void instalar_ponte(Aplicativo& app, WebKitWebView* vista) {

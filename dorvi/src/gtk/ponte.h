@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include <webkit2/webkit2.h>
+#include <nlohmann/json.hpp>
 
 #include "dorvi/src/aplicativo.h"
 
@@ -14,10 +15,7 @@ namespace nuvra::dorvi {
 // Calls coming from any other page are refused.
 void instalar_ponte(Aplicativo& app, WebKitWebView* vista);
 
-// The script that hands one event to the page's listeners; `payload` is JSON text.
-std::string script_evento(std::string_view evento, std::string_view payload);
-
-// The failure text of a call to a command that does not exist.
-std::string texto_comando_desconhecido(std::string_view nome);
+// The script that hands one event to the page's listeners.
+std::string script_evento(std::string_view evento, const nlohmann::ordered_json& payload);
 
 }  // namespace nuvra::dorvi

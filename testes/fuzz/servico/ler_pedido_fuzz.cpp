@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "servico/src/pedido.h"
+#include "comum/protocolo.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
     const std::string_view texto(reinterpret_cast<const char*>(dados), tamanho);
-    (void)nuvra::servico::ler_pedido(texto);
+    const auto pedido = nuvra::ler_pedido(texto);
+    if (pedido && nuvra::ler_pedido(nuvra::escrever_linha(nuvra::valor_pedido(*pedido))) != pedido)
+        std::abort();
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "comum/configuracao.h"
 #include "dorvi/src/autoatualizar.h"
 #include "dorvi/src/ciclo.h"
 #include "dorvi/src/estado.h"
@@ -18,7 +19,7 @@ namespace {
 
 class AplicativoFalso : public dorvi::Aplicativo {
   public:
-    Resultado<void> emitir(std::string_view, std::string) override { return {}; }
+    Resultado<void> emitir(std::string_view, nlohmann::ordered_json) override { return {}; }
     void mostrar_janela() override {}
     void encerrar(int) override { encerrado = true; }
     Resultado<void> abrir_url(const std::string&) override { return {}; }
@@ -167,7 +168,9 @@ INSTANTIATE_TEST_SUITE_P(
     Tabela, Downloads,
     testing::Values(
         CasoDownload{"SemManifestoE204", [](Downloads&) {}, "", 0},
-        CasoDownload{"MesmaVersao", [](Downloads& d) { d.publicar("0.2.1"); }, "", 0},
+        CasoDownload{"MesmaVersao",
+                     [](Downloads& d) { d.publicar(std::string(nuvra::config::versao_dorvi)); }, "",
+                     0},
         CasoDownload{"OutraChave",
                      [](Downloads& d) { d.publicar("0.3.0", gerar_chave(d.caixa_().raiz())); },
                      "The signature was created with a different key than the one provided", 1},
@@ -197,8 +200,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "`Download request failed with status: 404 Not Found`", 1},
         CasoDownload{"ManifestoAlemDoLimite",
                      [](Downloads& d) {
-                         d.publicar("0.2.1");
-                         const auto latest = d.servido("0.2.1").parent_path() / "latest.json";
+                         const std::string atual(config::versao_dorvi);
+                         d.publicar(atual);
+                         const auto latest = d.servido(atual).parent_path() / "latest.json";
                          gravar_arquivo(latest, ler_arquivo(latest) + std::string(1 << 20, ' '));
                      },
                      "a resposta passa de 1048576 bytes", 0}),

@@ -12,6 +12,7 @@
 
 #include "ambiente.h"
 #include "apoio_conta.h"
+#include "comum/json_texto.h"
 #include "dorvi/src/conta.h"
 #include "dorvi/src/conta_retorno.h"
 
@@ -150,7 +151,7 @@ TEST_F(Entrada, RetornosQueNaoServemNaoEncerramAEspera) {
     };
     auto resultado = esperar_retorno_do_login(app_);
     ASSERT_TRUE(resultado) << resultado.error();
-    EXPECT_EQ(escrever_resultado_entrada(*resultado), resultado_padrao);
+    EXPECT_EQ(texto_json(escrever_resultado_entrada(*resultado)), resultado_padrao);
     EXPECT_EQ(pagina_.corpo, pagina_pronto);
     ASSERT_EQ(respostas.size(), 6u);
     for (const auto& resposta : respostas)

@@ -1,63 +1,19 @@
 #include "apoio_integracao.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 
-#include "comum/sha256.h"
 #include "dorvi/src/http.h"
-
-extern char** environ;
 
 namespace nuvra::dorvi::teste {
 
 namespace fs = std::filesystem;
-
-ServidorDev::ServidorDev(const fs::path& dados, const std::vector<std::string>& extras) {
-    int canal[2];
-    if (pipe(canal) != 0) throw std::runtime_error("pipe");
-    std::vector<std::string> args = {SERVIDOR_DEV, "--dados", dados.string()};
-    args.insert(args.end(), extras.begin(), extras.end());
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t acoes;
-    posix_spawn_file_actions_init(&acoes);
-    posix_spawn_file_actions_adddup2(&acoes, canal[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&acoes, canal[0]);
-    const int erro = posix_spawn(&pid_, SERVIDOR_DEV, &acoes, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&acoes);
-    close(canal[1]);
-    if (erro != 0) throw std::runtime_error("servidor_dev não iniciou");
-    std::string linha;
-    char c;
-    while (read(canal[0], &c, 1) == 1 && c != '\n')
-        linha += c;
-    close(canal[0]);
-    if (linha.empty()) throw std::runtime_error("servidor_dev não deu a porta");
-    const bool https = std::ranges::find(extras, "--https") != extras.end();
-    endereco_ = std::string(https ? "https" : "http") + "://127.0.0.1:" + linha;
-}
-
-ServidorDev::~ServidorDev() {
-    parar();
-}
-
-void ServidorDev::parar() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-}
 
 namespace {
 
@@ -73,16 +29,16 @@ void postar(const std::string& url, const nlohmann::json& corpo) {
 }  // namespace
 
 void ServidorDev::ajustar_catalogo(const nlohmann::json& ajuste) const {
-    postar(endereco_ + "/_teste/catalogo", ajuste);
+    postar(endereco() + "/_teste/catalogo", ajuste);
 }
 
 void ServidorDev::ajustar_pacotes(const nlohmann::json& ajuste) const {
-    postar(endereco_ + "/_teste/pacotes", ajuste);
+    postar(endereco() + "/_teste/pacotes", ajuste);
 }
 
 std::string ServidorDev::ajustar_cru(const nlohmann::json& ajuste) const {
     auto r = enviar_http({.metodo = "POST",
-                          .url = endereco_ + "/_teste/cru",
+                          .url = endereco() + "/_teste/cru",
                           .cabecalhos = {"Content-Type: application/json"},
                           .corpo = ajuste.dump()});
     if (!r || r->status != 200) return {};
@@ -147,59 +103,6 @@ void ServicoFalso::servir() {
 std::vector<std::string> ServicoFalso::pedidos() const {
     std::lock_guard trava(mutex_);
     return pedidos_;
-}
-
-ServicoReal::ServicoReal(const fs::path& socket) {
-    char console[] = "--console";
-    char programa[] = SERVICO;
-    char* argv[] = {programa, console, nullptr};
-    if (posix_spawn(&pid_, SERVICO, nullptr, nullptr, argv, environ) != 0) {
-        throw std::runtime_error("o serviço não iniciou");
-    }
-    for (int i = 0; i < 500; ++i) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un endereco{};
-        endereco.sun_family = AF_UNIX;
-        std::strncpy(endereco.sun_path, socket.c_str(), sizeof endereco.sun_path - 1);
-        const bool pronto =
-            connect(fd, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco) == 0;
-        close(fd);
-        if (pronto) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    throw std::runtime_error("o socket do serviço não apareceu");
-}
-
-ServicoReal::~ServicoReal() {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-}
-
-fs::path fazer_zip(const fs::path& saida, const std::map<std::string, std::string>& arquivos) {
-    const fs::path pasta = saida.string() + ".conteudo";
-    fs::remove_all(pasta);
-    for (const auto& [nome, conteudo] : arquivos) {
-        const auto caminho = pasta / nome;
-        fs::create_directories(caminho.parent_path());
-        std::ofstream(caminho, std::ios::binary) << conteudo;
-        if (nome.ends_with(".sh"))
-            fs::permissions(caminho,
-                            fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
-    }
-    fs::create_directories(saida.parent_path());
-    fs::remove(saida);
-    const std::string comando =
-        "cd '" + pasta.string() + "' && zip -q -X -r '" + fs::absolute(saida).string() + "' .";
-    EXPECT_EQ(std::system(comando.c_str()), 0) << comando;
-    fs::remove_all(pasta);
-    return saida;
-}
-
-std::string sha256_arquivo(const fs::path& arquivo) {
-    std::ifstream entrada(arquivo, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(entrada),
-                            std::istreambuf_iterator<char>()};
-    return sha256_hex(bytes);
 }
 
 nlohmann::json entrada(const std::string& id, const std::string& versao, const std::string& sha256,

@@ -1,8 +1,6 @@
-// What the core's integration tests share: the real server stand-in, a socket server that
-// plays the service (and can misbehave), and packages made by the real zip tool.
+// What the core's integration tests add to the shared support: the stand-in's test switches and
+// a socket server that plays the service (and can misbehave).
 #pragma once
-
-#include <sys/types.h>
 
 #include <atomic>
 #include <filesystem>
@@ -15,28 +13,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include "testes/apoio/pacotes.h"
+#include "testes/apoio/servidor_dev.h"
+
 namespace nuvra::dorvi::teste {
 
-// servidor_dev on a free loopback port, serving `dados` (catalogo.json, pacotes/).
-class ServidorDev {
+// The shared stand-in, with the switches of its test routes.
+class ServidorDev : public nuvra::teste::ServidorDev {
   public:
-    explicit ServidorDev(const std::filesystem::path& dados,
-                         const std::vector<std::string>& extras = {});
-    ~ServidorDev();
-    ServidorDev(const ServidorDev&) = delete;
-    ServidorDev& operator=(const ServidorDev&) = delete;
-
-    const std::string& endereco() const { return endereco_; }
+    using nuvra::teste::ServidorDev::ServidorDev;
     // POST /_teste/catalogo and /_teste/pacotes (see the stand-in's switches).
     void ajustar_catalogo(const nlohmann::json& ajuste) const;
     void ajustar_pacotes(const nlohmann::json& ajuste) const;
     // POST /_teste/cru: the base address of the listener that answers with those raw bytes.
     std::string ajustar_cru(const nlohmann::json& ajuste) const;
-    void parar();
-
-  private:
-    pid_t pid_ = -1;
-    std::string endereco_;
 };
 
 // A listening socket whose every connection is answered by `responder` (the request line in,
@@ -64,24 +54,8 @@ class ServicoFalso {
     std::thread fio_;
 };
 
-// The real service binary in console mode, with this process's environment (NUVRA_DORVI_PIPE,
-// NUVRA_SERVICO_RAIZ, ProgramData set by the test); ready once its socket accepts.
-class ServicoReal {
-  public:
-    explicit ServicoReal(const std::filesystem::path& socket);
-    ~ServicoReal();
-    ServicoReal(const ServicoReal&) = delete;
-    ServicoReal& operator=(const ServicoReal&) = delete;
-
-  private:
-    pid_t pid_ = -1;
-};
-
-// A zip made by the zip tool from `arquivos` (name → content); names ending in ".sh" are
-// made executable.
-std::filesystem::path fazer_zip(const std::filesystem::path& saida,
-                                const std::map<std::string, std::string>& arquivos);
-std::string sha256_arquivo(const std::filesystem::path& arquivo);
+using nuvra::teste::fazer_zip;
+using nuvra::teste::sha256_arquivo;
 
 // A catalogue entry as JSON, its url on the stand-in ("{servidor}/pacotes/<pacote><consulta>").
 nlohmann::json entrada(const std::string& id, const std::string& versao, const std::string& sha256,

@@ -4,7 +4,7 @@
 
 #include "ambiente.h"
 #include "apoio_integracao.h"
-#include "comum/linha.h"
+#include "comum/protocolo.h"
 #include "dorvi/src/pedido.h"
 
 namespace nuvra::dorvi {
@@ -44,18 +44,14 @@ TEST_F(ClientePipe, RespostasDoServicoComoOClienteAsLe) {
     };
     for (const auto& caso : casos) {
         ServicoFalso servico(socket, [&](const std::string&) { return caso.resposta; });
-        EXPECT_EQ(enviar_pedido({{"op", "voltar"}, {"id", "app"}}), caso.esperado) << caso.resposta;
+        EXPECT_EQ(enviar_pedido(Voltar{"app"}), caso.esperado) << caso.resposta;
     }
 }
 
 TEST_F(ClientePipe, PedidoViajaComoUmaLinhaComChavesOrdenadas) {
     ServicoFalso servico(socket, [](const std::string&) { return "{\"ok\":true}\n"; });
     const std::string estranho = "C:\\Program Files\\\"a\"\n\t\x01é";
-    ASSERT_TRUE(enviar_pedido({{"op", "instalar"},
-                               {"id", "app"},
-                               {"manifesto", estranho},
-                               {"assinatura", "s"},
-                               {"arquivo", "/tmp/x.zip"}}));
+    ASSERT_TRUE(enviar_pedido(Instalar{estranho, "s", "app", "/tmp/x.zip"}));
     const auto pedidos = servico.pedidos();
     ASSERT_EQ(pedidos.size(), 1u);
     const auto& linha = pedidos[0];
@@ -70,15 +66,14 @@ TEST_F(ClientePipe, ServicoQueFechaSemLerFazAEscritaFalharComOTextoDoSistema) {
     // The peer closes at once; a request far larger than the socket's buffers cannot go out.
     ServicoFalso servico(
         socket, [](const std::string&) { return ""; }, false);
-    auto r = enviar_pedido({{"op", "instalar"}, {"manifesto", std::string(32 << 20, 'm')}});
+    auto r = enviar_pedido(Instalar{.manifesto = std::string(32 << 20, 'm')});
     ASSERT_FALSE(r);
     EXPECT_TRUE(r.error().ends_with("(os error 32)") || r.error().ends_with("(os error 104)"))
         << r.error();
 }
 
 TEST_F(ClientePipe, SemServicoDesisteDepoisDasTentativas) {
-    EXPECT_EQ(enviar_pedido({{"op", "desinstalar"}, {"id", "app"}}),
-              falha(std::string(texto_servico_parado)));
+    EXPECT_EQ(enviar_pedido(Desinstalar{"app"}), falha(std::string(texto_servico_parado)));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "apoio_integracao.h"
 #include "app_falso.h"
 #include "dorvi/src/instalados.h"
+#include "testes/apoio/servico_real.h"
 
 namespace nuvra::dorvi {
 namespace {
@@ -34,12 +35,15 @@ class ComServico : public ::testing::Test {
     Variavel notificar{"NOTIFY_SOCKET", std::nullopt};
     Variavel tmpdir{"TMPDIR", tmp.string()};
     Variavel saida_script{"DORVI_TESTE_SAIDA", saida.string()};
-    std::unique_ptr<teste::ServicoReal> servico;
+    std::unique_ptr<nuvra::teste::Transporte> transporte =
+        nuvra::teste::transporte_socket(pasta.caminho() / "servico.sock");
+    std::unique_ptr<nuvra::teste::ServicoReal> servico;
     teste::AppFalso app;
 
     void SetUp() override {
         std::filesystem::create_directories(tmp);
-        servico = std::make_unique<teste::ServicoReal>(pasta.caminho() / "servico.sock");
+        servico = std::make_unique<nuvra::teste::ServicoReal>(pasta.caixa(), *transporte);
+        servico->esperar_pronto();
     }
 
     void publicar(const std::vector<std::pair<std::string, std::string>>& versoes) {

@@ -1,13 +1,9 @@
 #include "apoio.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sodium.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,80 +11,27 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <thread>
 
 #include "comum/configuracao.h"
-#include "comum/sha256.h"
 #include "plataforma/socket_local.h"
-
-extern char** environ;
+#include "testes/apoio/pacotes.h"
 
 namespace nuvra::teste {
 
-Sandbox::Sandbox() {
-    std::random_device rd;
-    raiz = fs::temp_directory_path() /
-           ("nuvra-servico-" + std::to_string(getpid()) + "-" + std::to_string(rd()));
-    fs::create_directories(raiz);
-}
-
-Sandbox::~Sandbox() {
-    std::error_code ec;
-    fs::remove_all(raiz, ec);
-}
-
-Servico::Servico(const std::vector<std::string>& argumentos,
-                 const std::map<std::string, std::optional<std::string>>& ambiente,
-                 const fs::path& saida_erro) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string item = *e;
-        const auto nome = item.substr(0, item.find('='));
-        if (!ambiente.contains(nome)) env.push_back(item);
-    }
-    for (const auto& [nome, valor] : ambiente)
-        if (valor) env.push_back(nome + "=" + *valor);
-    std::vector<char*> envp, argv;
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string binario = SERVICO_BINARIO;
-    argv.push_back(binario.data());
-    std::vector<std::string> args = argumentos;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t acoes;
-    posix_spawn_file_actions_init(&acoes);
-    posix_spawn_file_actions_addopen(&acoes, 2, saida_erro.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                     0644);
-    const int r = posix_spawn(&pid_, binario.c_str(), &acoes, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&acoes);
-    if (r != 0) ADD_FAILURE() << "não consegui iniciar o serviço: " << r;
-}
-
-Servico::~Servico() {
-    if (pid_ > 0 && !terminou_) {
-        ::kill(pid_, SIGKILL);
-        esperar();
-    }
-}
-
-void Servico::sinal(int s) const {
-    ::kill(pid_, s);
-}
-
-int Servico::esperar() {
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    terminou_ = true;
-    return status;
-}
+Servico::Servico(const std::vector<std::string>& argumentos, const Ambiente& ambiente,
+                 const fs::path& saida_erro)
+    : Processo(
+          [&] {
+              std::vector<std::string> argv = {binario_servico().string()};
+              argv.insert(argv.end(), argumentos.begin(), argumentos.end());
+              return argv;
+          }(),
+          ambiente, {.erros = saida_erro}) {}
 
 ServicoNoSandbox::ServicoNoSandbox(bool raiz_servico) {
     socket = sandbox.raiz / "s.sock";
+    transporte = transporte_socket(socket);
     dados = sandbox.raiz / "dados";
     if (raiz_servico) {
         programas = sandbox.raiz / "programas";
@@ -102,11 +45,7 @@ ServicoNoSandbox::ServicoNoSandbox(bool raiz_servico) {
 void ServicoNoSandbox::iniciar() {
     servico.reset();
     const bool raiz_servico = menu.empty();
-    std::map<std::string, std::optional<std::string>> env = {
-        {"NUVRA_DORVI_PIPE", socket.string()},
-        {"ProgramData", dados.string()},
-        {"NOTIFY_SOCKET", std::nullopt},
-    };
+    Ambiente env = {{"ProgramData", dados.string()}};
     if (raiz_servico) {
         env["NUVRA_SERVICO_RAIZ"] = programas.string();
         env["ProgramFiles"] = std::nullopt;
@@ -114,16 +53,14 @@ void ServicoNoSandbox::iniciar() {
         env["NUVRA_SERVICO_RAIZ"] = std::nullopt;
         env["ProgramFiles"] = (sandbox.raiz / "arquivos").string();
     }
-    servico.emplace(std::vector<std::string>{"--console"}, env, sandbox.raiz / "stderr.txt");
-    esperar_socket(socket);
+    servico.emplace(sandbox.caixa, *transporte, env);
+    servico->esperar_pronto();
 }
 
 void esperar_socket(const fs::path& socket) {
-    for (int i = 0; i < 500; ++i) {
-        if (plataforma::conectar_local(socket)) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ADD_FAILURE() << "o serviço não abriu " << socket;
+    ASSERT_TRUE(
+        esperar_ate([&] { return transporte_socket(socket)->aceita(); }, std::chrono::seconds(10)))
+        << "o serviço não abriu " << socket;
 }
 
 std::optional<plataforma::ConexaoLocal> conectar(const fs::path& socket) {
@@ -151,24 +88,7 @@ void esperar_recusa(const fs::path& socket) {
 }
 
 std::string trocar(const fs::path& socket, std::string_view bytes) {
-    std::optional<plataforma::ConexaoLocal> c;
-    for (int i = 0; i < 101 && !c; ++i) {
-        if (auto r = plataforma::conectar_local(socket))
-            c = std::move(*r);
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    if (!c) return "<sem conexão>";
-    (void)c->escrever(bytes);
-    c->encerrar_envio();
-    std::string resposta;
-    char bloco[8192];
-    for (;;) {
-        auto n = c->ler(bloco, sizeof bloco);
-        if (!n || *n == 0) break;
-        resposta.append(bloco, *n);
-    }
-    return resposta;
+    return transporte_socket(socket)->trocar(bytes);
 }
 
 nlohmann::json pedir(const fs::path& socket, const nlohmann::json& pedido) {
@@ -220,7 +140,7 @@ std::string assinar(std::string_view texto) {
 }
 
 std::string sha256_de(const fs::path& arquivo) {
-    return sha256_hex(ler(arquivo));
+    return sha256_arquivo(arquivo);
 }
 
 nlohmann::json instalar(const fs::path& socket, const Programa& p, const fs::path& pacote) {
@@ -239,14 +159,11 @@ nlohmann::json instalar_pacote(const fs::path& socket, const std::string& id,
 }
 
 std::string ler(const fs::path& arquivo) {
-    std::ifstream f(arquivo, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    return ler_arquivo(arquivo);
 }
 
 void escrever(const fs::path& arquivo, std::string_view bytes) {
-    fs::create_directories(arquivo.parent_path());
-    std::ofstream(arquivo, std::ios::binary | std::ios::trunc)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    gravar_arquivo(arquivo, bytes);
 }
 
 void rodar(const std::string& comando) {

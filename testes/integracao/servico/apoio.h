@@ -1,8 +1,7 @@
-// What the service's integration tests share: a sandbox folder, the real service binary started
-// in it, requests over the real socket, signed catalogues and packages made by real tools.
+// What the service's integration tests add to the shared support: the real service in a caixa
+// with the folders these tests look at, requests over the real socket, signed catalogues and
+// packages made by real tools.
 #pragma once
-
-#include <sys/types.h>
 
 #include <filesystem>
 #include <map>
@@ -14,38 +13,24 @@
 #include <nlohmann/json.hpp>
 
 #include "plataforma/socket_local.h"
+#include "testes/apoio/caixa.h"
+#include "testes/apoio/servico_real.h"
 
 namespace nuvra::teste {
 
 namespace fs = std::filesystem;
 
 struct Sandbox {
-    fs::path raiz;
-    Sandbox();
-    ~Sandbox();
-    Sandbox(const Sandbox&) = delete;
-    Sandbox& operator=(const Sandbox&) = delete;
+    Caixa caixa;
+    fs::path raiz = caixa.raiz();
 };
 
-// The real binary, with `ambiente` added to (or, for an empty optional, removed from) this
-// process's environment; standard error goes to `saida_erro`.
-class Servico {
+// The real binary with `argumentos` of the test's own, with `ambiente` on top of this process's
+// environment; standard error goes to `saida_erro`.
+class Servico : public Processo {
   public:
-    Servico(const std::vector<std::string>& argumentos,
-            const std::map<std::string, std::optional<std::string>>& ambiente,
+    Servico(const std::vector<std::string>& argumentos, const Ambiente& ambiente,
             const fs::path& saida_erro);
-    ~Servico();
-    Servico(const Servico&) = delete;
-    Servico& operator=(const Servico&) = delete;
-
-    void sinal(int s) const;
-    // The exit status as waitpid reports it.
-    int esperar();
-    pid_t pid() const { return pid_; }
-
-  private:
-    pid_t pid_ = -1;
-    bool terminou_ = false;
 };
 
 // A service in console mode inside a sandbox; `raiz_servico` sets NUVRA_SERVICO_RAIZ, otherwise
@@ -53,8 +38,10 @@ class Servico {
 struct ServicoNoSandbox {
     Sandbox sandbox;
     fs::path socket, programas, dados, menu;
-    std::optional<Servico> servico;
+    std::unique_ptr<Transporte> transporte;
+    std::optional<ServicoReal> servico;
     explicit ServicoNoSandbox(bool raiz_servico = true);
+    // Starts it again (after a crash the test caused), waiting until it takes connections.
     void iniciar();
 };
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "apoio.h"
+#include "plataforma/linux/entrada_desktop.h"
 #include "servico/src/atalho.h"
 
 namespace nuvra::teste {
@@ -24,9 +25,9 @@ TEST(Atalhos, CriadosValidosERemovidosSoOsDoPrograma) {
         texto.find("\nIcon=" + (s.programas / "jogo" / "1.0" / "bin" / "jogo").string() + "\n"),
         std::string::npos)
         << texto;
-    EXPECT_EQ(servico::argumentos_exec(texto), (std::vector<std::string>{"--abrir", "jogo"}));
+    EXPECT_EQ(plataforma::argumentos_exec(texto), (std::vector<std::string>{"--abrir", "jogo"}));
     rodar("desktop-file-validate '" + entrada.string() + "' >&2");
-    const std::string alvo = (fs::path(SERVICO_BINARIO).parent_path() / "NuvraDorvi").string();
+    const std::string alvo = (binario_servico().parent_path() / "NuvraDorvi").string();
     EXPECT_NE(texto.find("Exec=\"" + alvo + "\" --abrir jogo\n"), std::string::npos) << texto;
 
     // A new name leaves the old entry; entries of others, and names that are not exactly

@@ -272,7 +272,9 @@ TEST_F(Pacotes, EscritosJuntosComoEmOrdem) {
         const auto staging = s.programas / "ordem" / (v + "~instalando");
         EXPECT_TRUE(fs::exists(staging / "m" / "0.txt")) << c.nome;
         // Nothing after a name that stops the pass is written.
-        if (c.nome == "nome-antes-dos-dados") EXPECT_FALSE(fs::exists(staging / "ruim.bin"));
+        if (c.nome == "nome-antes-dos-dados") {
+            EXPECT_FALSE(fs::exists(staging / "ruim.bin"));
+        }
     }
 }
 

@@ -9,12 +9,14 @@
 #include <thread>
 
 #include "apoio.h"
+#include "comum/protocolo.h"
 #include "plataforma/socket_local.h"
 
 namespace nuvra::teste {
 namespace {
 
-const std::string pong = "{\"ok\":true,\"resultado\":{\"versao\":\"0.1.0\"}}\n";
+const std::string pong =
+    "{\"ok\":true,\"resultado\":{\"versao\":\"" + std::string(versao_servico) + "\"}}\n";
 const std::string invalido = falha("pedido inválido");
 
 class Protocolo : public ::testing::Test {

@@ -5,13 +5,15 @@
 #include <thread>
 
 #include "apoio.h"
+#include "comum/protocolo.h"
 #include "plataforma/socket_local.h"
 #include "servico/src/servidor.h"
 
 namespace nuvra::teste {
 namespace {
 
-const std::string pong = "{\"ok\":true,\"resultado\":{\"versao\":\"0.1.0\"}}\n";
+const std::string pong =
+    "{\"ok\":true,\"resultado\":{\"versao\":\"" + std::string(versao_servico) + "\"}}\n";
 
 std::string ler_tudo(plataforma::ConexaoLocal& c) {
     std::string r;

@@ -14,6 +14,7 @@
 // Last: its macros (None, Bool, Status) clash with names in the headers above.
 #include <X11/Xlib.h>
 
+#include "comum/configuracao.h"
 #include "processos.h"
 
 namespace fs = std::filesystem;
@@ -155,7 +156,8 @@ TEST_F(Janela, ComBandejaNenhumaJanelaApareceEOsArquivosDeInicioSaoEscritos) {
     EXPECT_EQ(janela_visivel(), 0u);
 
     EXPECT_EQ(ler(pasta / "dados/Nuvra/dorvi.json"),
-              "{\"exe\":" + nlohmann::json(programa).dump() + ",\"versao\":\"0.2.1\"}");
+              "{\"exe\":" + nlohmann::json(programa).dump() + ",\"versao\":\"" +
+                  std::string(nuvra::config::versao_dorvi) + "\"}");
     fs::path entrada = pasta / "config/autostart/nuvra-dorvi.desktop";
     EXPECT_NE(ler(entrada).find("\nExec=\"" + programa + "\" --bandeja\n"), std::string::npos)
         << ler(entrada);
@@ -288,7 +290,7 @@ TEST_F(Janela, APaginaSoAlcancaOsComandosEObedeceAPolitica) {
     EXPECT_EQ(r["tipo"], "text/html");
 
     ASSERT_TRUE(r.contains("estado")) << r.dump();
-    EXPECT_EQ(r["estado"]["versao"], "0.2.1");
+    EXPECT_EQ(r["estado"]["versao"], nuvra::config::versao_dorvi);
     std::vector<std::string> chaves;
     for (const auto& [chave, _] : r["estado"].items())
         chaves.push_back(chave);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "comum/json_texto.h"
 #include "dorvi/src/ciclo.h"
 #include "dorvi/src/estado.h"
 
@@ -12,8 +13,8 @@ namespace {
 
 class AplicativoFalso : public Aplicativo {
   public:
-    Resultado<void> emitir(std::string_view evento, std::string payload) override {
-        eventos.push_back(std::string(evento) + " " + payload);
+    Resultado<void> emitir(std::string_view evento, nlohmann::ordered_json payload) override {
+        eventos.push_back(std::string(evento) + " " + texto_json(payload));
         return {};
     }
     void mostrar_janela() override {}

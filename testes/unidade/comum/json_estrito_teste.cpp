@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -133,6 +136,31 @@ TEST(JsonEstrito, PosicoesDosValoresEDasFalhas) {
         EXPECT_TRUE(r.error().ends_with(f.fim)) << r.error();
     }
 }
+
+#ifndef _WIN32
+// The desktop shell runs with the user's locale; a decimal comma there must not leak into the
+// number text (a hue "210.5" read as "210,5" made the whole catalogue unreadable).
+TEST(JsonEstrito, TextoDoNumeroIndependeDoLocale) {
+    const auto pasta = std::filesystem::temp_directory_path() / "nuvra-locale-teste";
+    std::filesystem::create_directories(pasta);
+    const std::string gerar =
+        "localedef -i pt_BR -f UTF-8 " + (pasta / "pt_BR.UTF-8").string() + " >/dev/null 2>&1";
+    setenv("LOCPATH", pasta.c_str(), 1);
+    if (std::system(gerar.c_str()) != 0 || !std::setlocale(LC_NUMERIC, "pt_BR.UTF-8")) {
+        unsetenv("LOCPATH");
+        GTEST_SKIP() << "no pt_BR locale can be made here";
+    }
+    ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
+    const auto v = ler_json_estrito("[210.5,-2.5E-3]", 127);
+    std::setlocale(LC_NUMERIC, "C");
+    unsetenv("LOCPATH");
+    std::filesystem::remove_all(pasta);
+    ASSERT_TRUE(v) << v.error();
+    EXPECT_EQ(v->itens[0].texto, "210.5");
+    EXPECT_EQ(v->itens[0].real, 210.5);
+    EXPECT_EQ(v->itens[1].texto, "-2.5E-3");
+}
+#endif
 
 }  // namespace
 }  // namespace nuvra

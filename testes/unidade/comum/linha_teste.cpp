@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "comum/linha.h"
+#include "comum/protocolo.h"
 
 namespace nuvra {
 namespace {

@@ -32,6 +32,9 @@ void gravar(const fs::path& p, std::string_view bytes) {
 class Minisign : public testing::Test {
   protected:
     void SetUp() override {
+#ifdef _WIN32
+        GTEST_SKIP() << "the fixtures come from the Linux minisign tool, which Wine cannot run";
+#endif
         pasta = fs::temp_directory_path() /
                 ("nuvra-minisign-" + std::to_string(std::random_device()()));
         fs::remove_all(pasta);
@@ -41,7 +44,9 @@ class Minisign : public testing::Test {
         ASSERT_EQ(rodar("minisign -G -W -p b.pub -s b.sec"), 0);
         chave = codificar_base64(ler(pasta / "a.pub"));
     }
-    void TearDown() override { fs::remove_all(pasta); }
+    void TearDown() override {
+        fs::remove_all(pasta);
+    }
 
     int rodar(const std::string& comando) const {
         return std::system(

@@ -62,6 +62,7 @@ TEST(Sha256, ResumoEComparacao) {
     };
     for (const auto& [esperado, confere] : casos)
         EXPECT_EQ(digest_confere(d, esperado), confere) << esperado;
+    EXPECT_FALSE(digest_confere("", ""));
 }
 
 }  // namespace

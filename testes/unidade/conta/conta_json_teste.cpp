@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "comum/json_texto.h"
 #include "dorvi/src/conta.h"
 
 namespace nuvra::dorvi {
@@ -38,7 +39,7 @@ TEST(LerContaJson, ObjetoOuListaDeTresTextos) {
 TEST(EscreverResultadoEntrada, TipoPrimeiroEContaEmOrdem) {
     ResultadoEntrada resultado{{"u-1", "Zoë \"Z\"", "z@exemplo.com"}};
     EXPECT_EQ(
-        escrever_resultado_entrada(resultado),
+        texto_json(escrever_resultado_entrada(resultado)),
         R"({"tipo":"pronto","conta":{"id":"u-1","nome":"Zoë \"Z\"","email":"z@exemplo.com"}})");
     EXPECT_EQ(ler_conta_json(nlohmann::json::parse(escrever_conta(resultado.conta).dump()))->nome,
               "Zoë \"Z\"");

@@ -4,6 +4,7 @@
 
 #include "ambiente.h"
 #include "app_falso.h"
+#include "comum/configuracao.h"
 #include "dorvi/src/catalogo_servidor.h"
 #include "dorvi/src/instalados.h"
 
@@ -26,11 +27,11 @@ class Comandos : public ::testing::Test {
     AppFalso app;
 };
 
-TEST_F(Comandos, NomeDesconhecidoNaoETratadoNemRespondido) {
-    for (const char* nome : {"Estado", "estado ", "", "catálogo", "ESTADO", "instalar2"}) {
-        Chamada chamada(app, nome, nlohmann::json::object());
-        EXPECT_FALSE(chamada.tratado()) << nome;
-        EXPECT_FALSE(chamada.respondida()) << nome;
+TEST_F(Comandos, NomeDesconhecidoRespondidoNaHora) {
+    for (const std::string nome : {"Estado", "estado ", "", "catálogo", "ESTADO", "instalar2"}) {
+        Chamada chamada(app, nome, {{"id", "app"}});
+        EXPECT_TRUE(chamada.respondida()) << nome;
+        EXPECT_EQ(chamada.resposta(), falha("comando não encontrado: " + nome));
     }
 }
 
@@ -53,7 +54,8 @@ TEST_F(Comandos, IdAusenteOuNaoTextoRecusadoComChaveEComando) {
 
 TEST_F(Comandos, EstadoSemContaComVersaoEServidor) {
     EXPECT_EQ(chamar(app, "estado", {{"ignorado", 1}}),
-              R"({"conta":null,"versao":"0.2.1","servidor":"http://127.0.0.1:1"})");
+              R"({"conta":null,"versao":")" + std::string(nuvra::config::versao_dorvi) +
+                  R"(","servidor":"http://127.0.0.1:1"})");
 }
 
 TEST_F(Comandos, IdForaDaRegraNaoChegaAoServico) {

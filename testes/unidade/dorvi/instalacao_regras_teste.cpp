@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app_falso.h"
+#include "comum/json_texto.h"
 #include "dorvi/src/eventos.h"
 #include "dorvi/src/instalacao.h"
 
@@ -55,9 +56,9 @@ TEST(Progresso, EventoNoTotalOuAposMaisDe262144Bytes) {
 }
 
 TEST(Progresso, PayloadComChavesEmOrdem) {
-    EXPECT_EQ(payload_progresso({"app", 5, 10, fase_baixando}),
+    EXPECT_EQ(texto_json(payload_progresso({"app", 5, 10, fase_baixando})),
               R"({"id":"app","baixado":5,"total":10,"fase":"baixando"})");
-    EXPECT_EQ(payload_progresso({"app", 0, 0, fase_instalando}),
+    EXPECT_EQ(texto_json(payload_progresso({"app", 0, 0, fase_instalando})),
               R"({"id":"app","baixado":0,"total":0,"fase":"instalando"})");
 }
 

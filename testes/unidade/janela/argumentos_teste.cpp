@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "comum/json_texto.h"
 #include "dorvi/src/argumentos.h"
 #include "dorvi/src/estado.h"
 
@@ -46,8 +47,8 @@ TEST(Argumentos, APrimeiraRegraQueValeEAUnica) {
 class AplicativoFalso : public Aplicativo {
   public:
     std::vector<std::string> chamadas;
-    Resultado<void> emitir(std::string_view evento, std::string payload) override {
-        chamadas.push_back("emitir " + std::string(evento) + " " + payload);
+    Resultado<void> emitir(std::string_view evento, nlohmann::ordered_json payload) override {
+        chamadas.push_back("emitir " + std::string(evento) + " " + texto_json(payload));
         return falha("ninguém ouvindo");
     }
     void mostrar_janela() override { chamadas.push_back("mostrar"); }

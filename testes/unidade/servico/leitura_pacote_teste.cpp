@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "servico/src/tratamento.h"
+#include "servico/src/versoes.h"
 
 namespace nuvra::servico {
 namespace {

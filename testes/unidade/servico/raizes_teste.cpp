@@ -12,7 +12,7 @@
 #include <string>
 
 #include "servico/src/raizes.h"
-#include "servico/src/tratamento.h"
+#include "servico/src/versoes.h"
 
 namespace nuvra::servico {
 namespace {

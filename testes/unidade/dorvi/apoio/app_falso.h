@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "comum/json_texto.h"
 #include "dorvi/src/aplicativo.h"
 #include "dorvi/src/comandos.h"
 #include "dorvi/src/estado.h"
@@ -27,9 +28,9 @@ struct EventoEmitido {
 
 class AppFalso : public Aplicativo {
   public:
-    Resultado<void> emitir(std::string_view evento, std::string payload) override {
+    Resultado<void> emitir(std::string_view evento, nlohmann::ordered_json payload) override {
         std::lock_guard trava(mutex_);
-        eventos_.push_back({std::string(evento), std::move(payload)});
+        eventos_.push_back({std::string(evento), texto_json(payload)});
         return {};
     }
     void mostrar_janela() override { ++janelas_mostradas; }
@@ -59,12 +60,13 @@ class Chamada {
         futuro_ = promessa->get_future();
         auto respostas = std::make_shared<std::atomic<int>>(0);
         respostas_ = respostas;
-        tratado_ =
-            tratar_comando(app, nome, argumentos, [promessa, respostas](Resultado<std::string> r) {
-                if (++*respostas == 1) promessa->set_value(std::move(r));
-            });
+        tratar_comando(app, nome, argumentos,
+                       [promessa, respostas](Resultado<nlohmann::ordered_json> r) {
+                           if (++*respostas > 1) return;
+                           promessa->set_value(r ? Resultado<std::string>(texto_json(*r))
+                                                 : falha(std::move(r.error())));
+                       });
     }
-    bool tratado() const { return tratado_; }
     bool respondida() const { return *respostas_ > 0; }
     Resultado<std::string> resposta() {
         auto r = futuro_.get();
@@ -73,7 +75,6 @@ class Chamada {
     }
 
   private:
-    bool tratado_ = false;
     std::future<Resultado<std::string>> futuro_;
     std::shared_ptr<std::atomic<int>> respostas_;
 };
@@ -81,7 +82,6 @@ class Chamada {
 inline Resultado<std::string> chamar(Aplicativo& app, std::string_view nome,
                                      const nlohmann::json& argumentos = nlohmann::json::object()) {
     Chamada chamada(app, nome, argumentos);
-    EXPECT_TRUE(chamada.tratado()) << nome;
     return chamada.resposta();
 }
 

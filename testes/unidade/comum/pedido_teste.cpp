@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "servico/src/pedido.h"
+#include "comum/protocolo.h"
 
-namespace nuvra::servico {
+namespace nuvra {
 namespace {
 
 std::string aninhado(int niveis) {
@@ -87,5 +87,29 @@ TEST(LerPedido, RecusaOQueNaoEPedido) {
         EXPECT_FALSE(ler_pedido(texto).has_value()) << texto;
 }
 
+// What the app writes is exactly what the service reads back, as one line with sorted keys.
+TEST(EscreverPedido, LinhaOrdenadaQueOServicoLeDeVolta) {
+    const std::string estranho = "C:\\Program Files\\\"a\"\n\t\x01é";
+    const struct {
+        Pedido pedido;
+        std::string linha;
+    } casos[] = {
+        {Ping{}, "{\"op\":\"ping\"}\n"},
+        {Instalar{"m", "s", "i", "a"},
+         "{\"arquivo\":\"a\",\"assinatura\":\"s\",\"id\":\"i\",\"manifesto\":\"m\",\"op\":"
+         "\"instalar\"}\n"},
+        {Voltar{"app"}, "{\"id\":\"app\",\"op\":\"voltar\"}\n"},
+        {Desinstalar{"app"}, "{\"id\":\"app\",\"op\":\"desinstalar\"}\n"},
+        {AtualizarDorvi{estranho, "sig"},
+         "{\"arquivo\":\"C:\\\\Program Files\\\\\\\"a\\\"\\n\\t\\u0001é\",\"assinatura\":"
+         "\"sig\",\"op\":\"atualizar_dorvi\"}\n"},
+    };
+    for (const auto& c : casos) {
+        const auto linha = escrever_linha(valor_pedido(c.pedido));
+        EXPECT_EQ(linha, c.linha);
+        EXPECT_EQ(ler_pedido(linha), c.pedido) << linha;
+    }
+}
+
 }  // namespace
-}  // namespace nuvra::servico
+}  // namespace nuvra

@@ -1,7 +1,6 @@
-// The desktop entry that stands for a program's menu shortcut on this system.
-#include "servico/src/atalho.h"
+#include "plataforma/linux/entrada_desktop.h"
 
-namespace nuvra::servico {
+namespace nuvra::plataforma {
 
 namespace {
 
@@ -107,7 +106,7 @@ std::optional<std::vector<std::string>> dividir_exec(std::string_view linha) {
 
 }  // namespace
 
-std::string texto_entrada_desktop(const EntradaDesktop& e) {
+std::string texto_entrada_desktop(const Atalho& e) {
     std::string t = "[Desktop Entry]\nType=Application\n";
     t += "Name=" + valor(e.nome) + "\n";
     t += "Comment=" + valor(e.nome) + "\n";
@@ -145,4 +144,4 @@ std::optional<std::vector<std::string>> argumentos_exec(std::string_view texto) 
     return std::nullopt;
 }
 
-}  // namespace nuvra::servico
+}  // namespace nuvra::plataforma

@@ -1,23 +1,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
+#include <vector>
 
 #include <glib.h>
 #include <gtest/gtest.h>
 
-#include "dorvi/src/inicio.h"
+#include "plataforma/inicio_automatico.h"
+#include "plataforma/linux/desktop/inicio_automatico.h"
 
-namespace nuvra::dorvi {
+namespace nuvra::plataforma {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ler(const fs::path& arquivo) {
-    std::ifstream f(arquivo, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
 
 struct PastaTemporaria {
     fs::path caminho;
@@ -27,37 +23,6 @@ struct PastaTemporaria {
     }
     ~PastaTemporaria() { fs::remove_all(caminho); }
 };
-
-TEST(DorviJson, CompactoComExeEVersaoNessaOrdem) {
-    struct Caso {
-        std::string exe, esperado;
-    } casos[] = {
-        {"/opt/Nuvra/NuvraDorvi", R"({"exe":"/opt/Nuvra/NuvraDorvi","versao":"0.2.1"})"},
-        {"/tmp/a\"b\\c", R"({"exe":"/tmp/a\"b\\c","versao":"0.2.1"})"},
-        {"/tmp/x\ny\x01", R"({"exe":"/tmp/x\ny\u0001","versao":"0.2.1"})"},
-        {"/home/joão/Área/NuvraDorvi", R"({"exe":"/home/joão/Área/NuvraDorvi","versao":"0.2.1"})"},
-        {"/tmp/\xff/NuvraDorvi", "{\"exe\":\"/tmp/\xEF\xBF\xBD/NuvraDorvi\",\"versao\":\"0.2.1\"}"},
-    };
-    for (const auto& caso : casos) {
-        SCOPED_TRACE(caso.exe);
-        EXPECT_EQ(texto_dorvi_json(caso.exe, "0.2.1"), caso.esperado);
-    }
-}
-
-TEST(DorviJson, CriaAPastaESubstituiOConteudoInteiro) {
-    PastaTemporaria tmp;
-    fs::path pasta = tmp.caminho / "dados" / "Nuvra";
-    escrever_dorvi_json(pasta, "/um/caminho/bem/mais/comprido/que/o/segundo/NuvraDorvi");
-    escrever_dorvi_json(pasta, "/b/NuvraDorvi");
-    EXPECT_EQ(ler(pasta / "dorvi.json"), R"({"exe":"/b/NuvraDorvi","versao":"0.2.1"})");
-}
-
-TEST(DorviJson, FalhaAoEscreverEIgnorada) {
-    PastaTemporaria tmp;
-    std::ofstream(tmp.caminho / "arquivo") << "x";
-    escrever_dorvi_json(tmp.caminho / "arquivo" / "Nuvra", "/a");
-    EXPECT_EQ(ler(tmp.caminho / "arquivo"), "x");
-}
 
 // Reads Exec back the way a session starting the entry does: string escapes, then field codes,
 // then the quoting.
@@ -95,7 +60,9 @@ TEST(Autostart, ExecDevolveOCaminhoExatoEABandeja) {
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.exe);
         PastaTemporaria tmp;
-        escrever_autostart(tmp.caminho / "autostart", caso.exe);
+        setenv("XDG_CONFIG_HOME", tmp.caminho.c_str(), 1);
+        registrar_inicio_automatico("Nuvra Dorvi", caso.exe, "--bandeja");
+        unsetenv("XDG_CONFIG_HOME");
         fs::path entrada = tmp.caminho / "autostart" / "nuvra-dorvi.desktop";
         EXPECT_EQ(argumentos_de_exec(entrada), (std::vector<std::string>{caso.lido, "--bandeja"}));
         std::string comando = "desktop-file-validate '" + entrada.string() + "' 2>&1";
@@ -128,4 +95,4 @@ TEST(Autostart, PastaDaConfiguracaoDoUsuario) {
 }
 
 }  // namespace
-}  // namespace nuvra::dorvi
+}  // namespace nuvra::plataforma

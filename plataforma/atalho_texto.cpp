@@ -1,9 +1,12 @@
-// Text pieces of the Windows shortcut form, kept portable so they are tested everywhere.
-#include "servico/src/atalho.h"
+// The shortcut rules that need no system: the file name, and the text pieces of the Windows
+// form.
+#include "plataforma/atalho.h"
 
-namespace nuvra::servico {
+namespace nuvra::plataforma {
 
 namespace {
+
+constexpr std::string_view tirados = "<>:\"/\\|?*";
 
 // UTF-8 of U+2018..U+201B: E2 80 98..9B.
 bool aspa_tipografica(std::string_view t, std::size_t i) {
@@ -35,6 +38,21 @@ std::u16string utf16(std::string_view t) {
 }
 
 }  // namespace
+
+std::string nome_arquivo_atalho(std::string_view nome) {
+    std::string r;
+    for (const char c : nome)
+        if (tirados.find(c) == std::string_view::npos && static_cast<unsigned char>(c) >= 0x20 &&
+            c != 0x7F)
+            r += c;
+    return r;
+}
+
+bool tem_extensao(std::string_view nome_arquivo, std::string_view extensao) {
+    const auto ponto = nome_arquivo.rfind('.');
+    return ponto != std::string_view::npos && ponto != 0 &&
+           nome_arquivo.substr(ponto + 1) == extensao;
+}
 
 std::string escapar_aspas(std::string_view texto) {
     std::string r;
@@ -80,4 +98,4 @@ bool lnk_tem_argumentos(std::string_view bytes_lnk, std::string_view id) {
     return bytes_lnk.find(procurado) != std::string_view::npos;
 }
 
-}  // namespace nuvra::servico
+}  // namespace nuvra::plataforma

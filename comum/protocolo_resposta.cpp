@@ -1,11 +1,19 @@
-#include "comum/linha.h"
-
+#include "comum/json_texto.h"
+#include "comum/protocolo.h"
 #include "comum/texto.h"
 
 namespace nuvra {
 
 std::string escrever_linha(const nlohmann::json& valor) {
-    return valor.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    return texto_json(valor) + "\n";
+}
+
+nlohmann::json resposta_falha(std::string erro) {
+    return {{"ok", false}, {"erro", std::move(erro)}};
+}
+
+nlohmann::json resposta_sucesso(nlohmann::json resultado) {
+    return {{"ok", true}, {"resultado", std::move(resultado)}};
 }
 
 Resultado<nlohmann::json> interpretar_resposta(std::string_view bytes) {

@@ -1,5 +1,3 @@
-#include "servico/src/pedido.h"
-
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -7,8 +5,9 @@
 #include <vector>
 
 #include "comum/json_estrito.h"
+#include "comum/protocolo.h"
 
-namespace nuvra::servico {
+namespace nuvra {
 
 namespace {
 
@@ -16,6 +15,8 @@ constexpr std::size_t profundidade_maxima = 127;
 
 constexpr std::array<std::string_view, 5> nomes_op = {"ping", "instalar", "voltar", "desinstalar",
                                                       "atualizar_dorvi"};
+
+static_assert(nomes_op.size() == std::variant_size_v<Pedido>);
 
 // Field keys of each kind, in declaration order.
 constexpr std::array<std::string_view, 4> campos_instalar = {"manifesto", "assinatura", "id",
@@ -56,6 +57,26 @@ Pedido montar(std::size_t variante, std::vector<std::string>& v) {
             return AtualizarDorvi{std::move(v[0]), std::move(v[1])};
         default:
             return Ping{};
+    }
+}
+
+// The inverse of `montar`.
+std::vector<const std::string*> textos_de(const Pedido& pedido) {
+    switch (pedido.index()) {
+        case 1: {
+            const auto& p = std::get<Instalar>(pedido);
+            return {&p.manifesto, &p.assinatura, &p.id, &p.arquivo};
+        }
+        case 2:
+            return {&std::get<Voltar>(pedido).id};
+        case 3:
+            return {&std::get<Desinstalar>(pedido).id};
+        case 4: {
+            const auto& p = std::get<AtualizarDorvi>(pedido);
+            return {&p.arquivo, &p.assinatura};
+        }
+        default:
+            return {};
     }
 }
 
@@ -116,4 +137,13 @@ Resultado<Pedido> ler_pedido(std::string_view texto) {
     }
 }
 
-}  // namespace nuvra::servico
+nlohmann::json valor_pedido(const Pedido& pedido) {
+    nlohmann::json valor = {{"op", nomes_op[pedido.index()]}};
+    const auto campos = campos_de(pedido.index());
+    const auto textos = textos_de(pedido);
+    for (std::size_t i = 0; i < campos.size(); ++i)
+        valor[std::string(campos[i])] = *textos[i];
+    return valor;
+}
+
+}  // namespace nuvra

@@ -1,0 +1,151 @@
+// Verifying and reading a signed 10,000-entry catalogue (about 3.5 MB) in a fresh process, as the
+// service does for each install request, against a plain JSON parse of the same text in a fresh
+// process of its own; both run alternately in the same run, which prints medians and the ratio.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "comum/catalogo.h"
+#include "comum/configuracao.h"
+#include "ferramentas/chaves-dev/assinar.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ler(const fs::path& arquivo) {
+    std::string s(fs::file_size(arquivo), '\0');
+    std::ifstream(arquivo, std::ios::binary).read(s.data(), static_cast<std::streamsize>(s.size()));
+    return s;
+}
+
+// Entries shaped like a real catalogue: texts with accents and escapes, fractional hues.
+std::string fazer_manifesto(int entradas) {
+    std::string m = "{\n  \"apps\": [\n";
+    char linha[1024];
+    for (int i = 0; i < entradas; ++i) {
+        std::snprintf(
+            linha, sizeof linha,
+            "    {\"id\": \"programa-%05d\", \"nome\": \"Programa %d \\u2014 Editor\", "
+            "\"descricao\": \"Editor com corre\xC3\xA7\xC3\xA3o e \\\"temas\\\".\", \"matiz\": "
+            "%d.%d, "
+            "\"versao\": \"%d.%d.%d\", \"url\": "
+            "\"https://dl.nuvra.example/programa-%05d/%d.%d.%d.zip\", "
+            "\"sha256\": \"%064x\", \"tamanho\": %d, \"exe\": \"bin\\\\programa-%05d.exe\", "
+            "\"notas\": \"Corre\xC3\xA7\xC3\xB5"
+            "es de falhas.\"}%s\n",
+            i, i, i % 360, i % 10, i % 7, i % 13, i % 100, i, i % 7, i % 13, i % 100, i,
+            1000000 + i * 37, i, i + 1 < entradas ? "," : "");
+        m += linha;
+    }
+    return m + "  ]\n}\n";
+}
+
+double ms_desde(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+long faltas_de_pagina() {
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    return uso.ru_minflt;
+}
+
+// One timed call in this process; prints "ms faults".
+int filho(const std::string& modo, const fs::path& pasta) {
+    const std::string manifesto = ler(pasta / "manifesto.json");
+    const std::string assinatura = ler(pasta / "assinatura");
+    const long faltas = faltas_de_pagina();
+    const auto t = std::chrono::steady_clock::now();
+    bool ok = false;
+    if (modo == "nosso") {
+        const auto apps = nuvra::verificar_catalogo(manifesto, assinatura);
+        ok = apps && apps->size() == 10000;
+    } else if (modo == "leitura") {
+        const auto apps = nuvra::ler_manifesto(manifesto);
+        ok = apps && apps->size() == 10000;
+    } else if (modo == "assinatura") {
+        ok = nuvra::verificar_assinatura(nuvra::config::chave_catalogo,
+                                         nuvra::config::prefixo_catalogo, manifesto, assinatura);
+    } else {
+        const auto j = nlohmann::json::parse(manifesto, nullptr, false);
+        ok = j.is_object() && j["apps"].size() == 10000;
+    }
+    const double ms = ms_desde(t);
+    std::printf("%.3f %ld\n", ms, faltas_de_pagina() - faltas);
+    return ok ? 0 : 1;
+}
+
+struct Medida {
+    double ms;
+    long faltas;
+};
+
+Medida rodar(const char* eu, const std::string& modo, const fs::path& pasta) {
+    const std::string cmd = std::string(eu) + " --filho " + modo + " '" + pasta.string() + "'";
+    FILE* p = popen(cmd.c_str(), "r");
+    Medida m{-1, 0};
+    if (!p || std::fscanf(p, "%lf %ld", &m.ms, &m.faltas) != 2 || pclose(p) != 0) {
+        std::fprintf(stderr, "falhou: %s\n", cmd.c_str());
+        std::exit(1);
+    }
+    return m;
+}
+
+Medida mediana(std::vector<Medida> v) {
+    std::sort(v.begin(), v.end(), [](auto& a, auto& b) { return a.ms < b.ms; });
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--filho") return filho(argv[2], argv[3]);
+    const int rodadas = argc > 1 ? std::atoi(argv[1]) : 21;
+
+    const fs::path pasta = fs::temp_directory_path() / "nuvra-bench-catalogo";
+    fs::create_directories(pasta);
+    const std::string manifesto = fazer_manifesto(10000);
+    const auto assinatura = nuvra::dev::assinar_catalogo(
+        ler(SEMENTE_CATALOGO), nuvra::config::prefixo_catalogo, manifesto);
+    if (!assinatura) return std::fprintf(stderr, "%s\n", assinatura.error().c_str()), 1;
+    std::ofstream(pasta / "manifesto.json", std::ios::binary) << manifesto;
+    std::ofstream(pasta / "assinatura", std::ios::binary) << *assinatura;
+
+    std::vector<Medida> nosso, leitura, assin, referencia;
+    for (int i = 0; i < rodadas; ++i) {
+        nosso.push_back(rodar(argv[0], "nosso", pasta));
+        leitura.push_back(rodar(argv[0], "leitura", pasta));
+        assin.push_back(rodar(argv[0], "assinatura", pasta));
+        referencia.push_back(rodar(argv[0], "referencia", pasta));
+    }
+    // The same call repeated in one warm process.
+    std::vector<Medida> quente;
+    for (int i = 0; i < 12; ++i) {
+        const auto t = std::chrono::steady_clock::now();
+        if (!nuvra::verificar_catalogo(manifesto, *assinatura)) return 1;
+        quente.push_back({ms_desde(t), 0});
+    }
+    fs::remove_all(pasta);
+
+    const auto n = mediana(nosso), l = mediana(leitura), a = mediana(assin),
+               r = mediana(referencia);
+    std::printf("manifesto: %.2f MB, 10000 entradas; medianas de %d processos novos\n",
+                static_cast<double>(manifesto.size()) / 1e6, rodadas);
+    std::printf("verificar + ler:        %7.2f ms  %6ld faltas de página\n", n.ms, n.faltas);
+    std::printf("  só a leitura:         %7.2f ms  %6ld faltas de página\n", l.ms, l.faltas);
+    std::printf("  só a assinatura:      %7.2f ms  %6ld faltas de página\n", a.ms, a.faltas);
+    std::printf("referência (nlohmann):  %7.2f ms  %6ld faltas de página\n", r.ms, r.faltas);
+    std::printf("razão verificar+ler/referência: %.2f\n", n.ms / r.ms);
+    std::printf("verificar + ler, processo quente (mediana de 12): %.2f ms\n", mediana(quente).ms);
+    return 0;
+}

@@ -1,0 +1,71 @@
+#include "servico/src/versoes.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "comum/catalogo.h"
+#include "comum/regras.h"
+#include "comum/sha256.h"
+#include "servico/src/atalho.h"
+#include "servico/src/pacote.h"
+#include "servico/src/registro.h"
+
+namespace nuvra::servico {
+
+Resultado<Instalado> instalar_programa(const Raizes& raizes, const Instalar& pedido) {
+    auto apps = verificar_catalogo(pedido.manifesto, pedido.assinatura);
+    if (!apps) return falha(apps.error());
+    const auto entrada = std::ranges::find(*apps, pedido.id, &AppCatalogo::id);
+    if (entrada == apps->end()) return falha("Programa não está no catálogo.");
+    Sha256 digest;
+    auto pacote = ler_arquivo(pedido.arquivo, [&](std::string_view p) { digest.acrescentar(p); });
+    if (!pacote) return falha(pacote.error());
+    if (!digest_confere(digest.hex(), entrada->sha256))
+        return falha("O arquivo não confere com o catálogo. Nada foi instalado.");
+    auto registro = instalar_pacote(raizes.programas, *entrada, pacote->vista());
+    if (!registro) return falha(registro.error());
+    criar_atalho(raizes, entrada->id, entrada->nome);
+    return registro;
+}
+
+Resultado<Instalado> voltar_versao(const Raizes& raizes, const std::string& id) {
+    if (!id_valido(id)) return falha("Programa inválido.");
+    const auto pasta = raizes.programas / id;
+    const auto texto = texto_atual_json_da_pasta(pasta);
+    if (!texto) return falha("Não instalado.");
+    auto atual = instalado_de_texto(*texto);
+    if (!atual) return falha(atual.error());
+    if (!atual->anterior) return falha("Não há versão anterior guardada.");
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(pasta / *atual->anterior / caminho_exe(atual->exe), ec))
+        return falha("A versão anterior não está mais no computador.");
+    const Instalado novo{*atual->anterior, atual->exe, atual->versao, true};
+    if (auto gravado = gravar_instalado(pasta, novo); !gravado) return falha(gravado.error());
+    return novo;
+}
+
+Resultado<void> desinstalar_programa(const Raizes& raizes, const std::string& id) {
+    if (!id_valido(id)) return falha("Programa inválido.");
+    std::error_code ec;
+    const auto removidos = std::filesystem::remove_all(raizes.programas / id, ec);
+    if (ec || removidos == 0)
+        return falha("Não consegui remover. Feche o programa e tente de novo.");
+    remover_atalhos(raizes, id);
+    return {};
+}
+
+Resultado<plataforma::Bytes> ler_arquivo(const std::filesystem::path& caminho,
+                                         const std::function<void(std::string_view)>& em_ordem) {
+    auto bytes = plataforma::ler_arquivo_regular(caminho, maior_pacote, em_ordem);
+    if (bytes) return std::move(*bytes);
+    switch (bytes.error()) {
+        case plataforma::FalhaLeitura::nao_encontrado:
+            return falha("Arquivo não encontrado.");
+        case plataforma::FalhaLeitura::invalido:
+            return falha("Arquivo inválido.");
+        default:
+            return falha("Não consegui ler o arquivo.");
+    }
+}
+
+}  // namespace nuvra::servico

@@ -1,0 +1,81 @@
+#include "testes/apoio/servico_real.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "plataforma/socket_local.h"
+
+namespace nuvra::teste {
+
+namespace {
+
+class TransporteSocket : public Transporte {
+  public:
+    explicit TransporteSocket(fs::path caminho) : caminho_(std::move(caminho)) {}
+    std::string endereco() const override { return caminho_.string(); }
+    bool aceita() const override { return plataforma::conectar_local(caminho_).has_value(); }
+
+    std::string trocar(std::string_view bytes) const override {
+        std::optional<plataforma::ConexaoLocal> c;
+        for (int i = 0; i < 101 && !c; ++i) {
+            if (auto r = plataforma::conectar_local(caminho_))
+                c = std::move(*r);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!c) return "<sem conexão>";
+        (void)c->escrever(bytes);
+        c->encerrar_envio();
+        std::string resposta;
+        char bloco[8192];
+        for (;;) {
+            auto n = c->ler(bloco, sizeof bloco);
+            if (!n || *n == 0) break;
+            resposta.append(bloco, *n);
+        }
+        return resposta;
+    }
+
+  private:
+    fs::path caminho_;
+};
+
+}  // namespace
+
+fs::path binario_servico() {
+    return NUVRA_SERVICO_EXE;
+}
+
+std::unique_ptr<Transporte> transporte_socket(const fs::path& caminho) {
+    return std::make_unique<TransporteSocket>(caminho);
+}
+
+ServicoReal::ServicoReal(const Caixa& caixa, const Transporte& transporte, Ambiente ambiente,
+                         std::vector<std::string> argumentos)
+    : caixa_(caixa),
+      transporte_(transporte),
+      ambiente_(std::move(ambiente)),
+      argumentos_(std::move(argumentos)) {
+    ambiente_["NOTIFY_SOCKET"] = std::nullopt;
+    ambiente_["NUVRA_DORVI_PIPE"] = transporte_.endereco();
+    argumentos_.insert(argumentos_.begin(), NUVRA_SERVICO_EXE);
+    processo_ = Processo(argumentos_, ambiente_, {.erros = saida_erro()});
+}
+
+void ServicoReal::reiniciar() {
+    processo_.parar();
+    processo_ = Processo(argumentos_, ambiente_, {.erros = saida_erro()});
+    esperar_pronto();
+}
+
+void ServicoReal::esperar_pronto() const {
+    for (int i = 0; i < 500; ++i) {
+        if (transporte_.aceita()) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ADD_FAILURE() << "o serviço não abriu " << transporte_.endereco();
+}
+
+}  // namespace nuvra::teste

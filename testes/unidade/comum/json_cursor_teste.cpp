@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "comum/json_cursor.h"
+
+namespace nuvra {
+namespace {
+
+// Reads one value and skips whatever it holds, as a reader does with members it ignores.
+bool pular_tudo(std::string_view texto, std::size_t profundidade, std::string* falha = nullptr) {
+    CursorJson c(texto, profundidade);
+    ValorCursor v;
+    const bool ok = c.ler(v) && c.pular(v) && c.fim();
+    if (falha) *falha = c.falha();
+    return ok;
+}
+
+TEST(CursorJson, PularConfereOQuePula) {
+    const std::vector<std::string> recusas = {
+        R"({"a":1e400})",           R"({"a":[1,]})",   R"({"a":"\ud800"})", "{\"a\":\"\xC0\xAF\"}",
+        "{\"a\":\"\xED\xA0\x80\"}", R"({"a":[[[]]]})", R"({"a":01})",       R"({"a":tru})",
+        R"({"a":{"b" 1}})",         R"({"a":"\x"})",   "{\"a\":\"\t\"}",    R"({"a":1,"a")",
+    };
+    for (const auto& t : recusas)
+        EXPECT_FALSE(pular_tudo(t, 3)) << t;
+    EXPECT_TRUE(pular_tudo(R"({"a":[[1e-400,-0,"\u00e9\ud83d\ude00"]],"a":{}})", 3));
+}
+
+TEST(CursorJson, TextosComEscapes) {
+    CursorJson c(R"(["a\"b\\\/\b\f\n\r\t", "\u00e9\ud83d\ude00\u0000x", "sem"])", 1);
+    ValorCursor v;
+    std::vector<std::string> lidos;
+    ASSERT_TRUE(c.ler(v));
+    while (c.item()) {
+        ASSERT_TRUE(c.ler(v));
+        lidos.emplace_back(v.texto);
+    }
+    EXPECT_TRUE(c.fim()) << c.falha();
+    const std::vector<std::string> esperados = {
+        "a\"b\\/\b\f\n\r\t", std::string("\xC3\xA9\xF0\x9F\x98\x80\0x", 8), "sem"};
+    EXPECT_EQ(lidos, esperados);
+}
+
+// Faults are placed where the tree reader places them.
+TEST(CursorJson, PosicaoDasFalhas) {
+    struct Caso {
+        std::string texto, fim;
+    };
+    const std::vector<Caso> falhas = {
+        {"{\n  \"a\": tru\n}", " at line 2, column 8"},
+        {"[1,]", " at line 1, column 4"},
+        {"{} x", " at line 1, column 4"},
+        {"", " at line 1, column 1"},
+        {"[1,\n 2,\n 1e999]", " at line 3, column 2"},
+        {"\xEF\xBB\xBF[]", " at line 1, column 1"},
+        {"[\n[[]]]", " at line 2, column 2"},
+        {std::string("[]\n \0x", 6), " at line 2, column 2"},
+    };
+    for (const auto& f : falhas) {
+        std::string falha;
+        ASSERT_FALSE(pular_tudo(f.texto, 2, &falha)) << f.texto;
+        EXPECT_TRUE(falha.ends_with(f.fim)) << falha;
+    }
+}
+
+}  // namespace
+}  // namespace nuvra

@@ -1,0 +1,66 @@
+// Keeping a completed sign-in: the token goes to the store first, and only a stored token may
+// replace the account kept beside the earlier one.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "ambiente.h"
+#include "comum/json_texto.h"
+#include "dorvi/src/conta.h"
+#include "dorvi/src/dados.h"
+
+namespace nuvra::dorvi {
+namespace {
+
+// Records the token, and what conta.json held when it was stored.
+class CofreFalso : public CofreAcesso {
+  public:
+    explicit CofreFalso(std::optional<std::string> falha) : falha_(std::move(falha)) {}
+    Resultado<void> guardar(std::string_view token) override {
+        conta_ao_guardar = teste::ler(pasta_dados() / "conta.json");
+        if (falha_) return falha(*falha_);
+        guardado = std::string(token);
+        return {};
+    }
+    std::optional<std::string> guardado;
+    std::string conta_ao_guardar;
+
+  private:
+    std::optional<std::string> falha_;
+};
+
+class GuardarEntrada : public testing::Test {
+  protected:
+    teste::PastaTemporaria pasta;
+    teste::Variavel xdg{"XDG_DATA_HOME", pasta.caminho().string()};
+    const Conta antiga{"u-1", "Antiga", "a@exemplo.com"};
+    const Conta nova{"u-2", "Nova", "n@exemplo.com"};
+    const std::string texto_antiga = texto_json(escrever_conta(antiga));
+    const nlohmann::json resposta = {
+        {"dispositivo", "t-novo"},
+        {"conta", {{"id", "u-2"}, {"nome", "Nova"}, {"email", "n@exemplo.com"}}}};
+
+    void SetUp() override { guardar_conta(antiga); }
+    std::string conta_guardada() const { return teste::ler(pasta_dados() / "conta.json"); }
+};
+
+TEST_F(GuardarEntrada, CofreQueFalhaDeixaAContaAnterior) {
+    CofreFalso cofre("Não consegui guardar o acesso no Windows: chaveiro trancado");
+    EXPECT_EQ(guardar_entrada(resposta, cofre),
+              falha("Não consegui guardar o acesso no Windows: chaveiro trancado"));
+    EXPECT_EQ(conta_guardada(), texto_antiga);
+}
+
+TEST_F(GuardarEntrada, TokenGuardadoAntesDeTrocarAConta) {
+    CofreFalso cofre(std::nullopt);
+    auto r = guardar_entrada(resposta, cofre);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->conta, nova);
+    EXPECT_EQ(cofre.guardado, "t-novo");
+    EXPECT_EQ(cofre.conta_ao_guardar, texto_antiga);
+    EXPECT_EQ(conta_guardada(), texto_json(escrever_conta(nova)));
+}
+
+}  // namespace
+}  // namespace nuvra::dorvi

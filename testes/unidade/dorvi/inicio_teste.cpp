@@ -1,0 +1,64 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "comum/configuracao.h"
+#include "dorvi/src/inicio.h"
+
+namespace nuvra::dorvi {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ler(const fs::path& arquivo) {
+    std::ifstream f(arquivo, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+struct PastaTemporaria {
+    fs::path caminho;
+    PastaTemporaria() {
+        char modelo[] = "/tmp/dorvi-inicio-XXXXXX";
+        caminho = mkdtemp(modelo);
+    }
+    ~PastaTemporaria() { fs::remove_all(caminho); }
+};
+
+TEST(DorviJson, CompactoComExeEVersaoNessaOrdem) {
+    struct Caso {
+        std::string exe, esperado;
+    } casos[] = {
+        {"/opt/Nuvra/NuvraDorvi", R"({"exe":"/opt/Nuvra/NuvraDorvi","versao":"0.2.1"})"},
+        {"/tmp/a\"b\\c", R"({"exe":"/tmp/a\"b\\c","versao":"0.2.1"})"},
+        {"/tmp/x\ny\x01", R"({"exe":"/tmp/x\ny\u0001","versao":"0.2.1"})"},
+        {"/home/joão/Área/NuvraDorvi", R"({"exe":"/home/joão/Área/NuvraDorvi","versao":"0.2.1"})"},
+        {"/tmp/\xff/NuvraDorvi", "{\"exe\":\"/tmp/\xEF\xBF\xBD/NuvraDorvi\",\"versao\":\"0.2.1\"}"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.exe);
+        EXPECT_EQ(texto_dorvi_json(caso.exe, "0.2.1"), caso.esperado);
+    }
+}
+
+TEST(DorviJson, CriaAPastaESubstituiOConteudoInteiro) {
+    PastaTemporaria tmp;
+    fs::path pasta = tmp.caminho / "dados" / "Nuvra";
+    escrever_dorvi_json(pasta, "/um/caminho/bem/mais/comprido/que/o/segundo/NuvraDorvi");
+    escrever_dorvi_json(pasta, "/b/NuvraDorvi");
+    EXPECT_EQ(ler(pasta / "dorvi.json"), R"({"exe":"/b/NuvraDorvi","versao":")" +
+                                             std::string(nuvra::config::versao_dorvi) + "\"}");
+}
+
+TEST(DorviJson, FalhaAoEscreverEIgnorada) {
+    PastaTemporaria tmp;
+    std::ofstream(tmp.caminho / "arquivo") << "x";
+    escrever_dorvi_json(tmp.caminho / "arquivo" / "Nuvra", "/a");
+    EXPECT_EQ(ler(tmp.caminho / "arquivo"), "x");
+}
+
+}  // namespace
+}  // namespace nuvra::dorvi
