@@ -41,11 +41,13 @@ std::string ler_arquivo(const fs::path& caminho) {
     return {std::istreambuf_iterator<char>(arquivo), std::istreambuf_iterator<char>()};
 }
 
-void gravar_arquivo(const fs::path& caminho, std::string_view bytes) {
+void gravar_arquivo(const fs::path& caminho, std::string_view bytes,
+                    std::optional<fs::perms> modo) {
     std::error_code ec;
     fs::create_directories(caminho.parent_path(), ec);
     std::ofstream(caminho, std::ios::binary | std::ios::trunc)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (modo) fs::permissions(caminho, *modo);
 }
 
 }  // namespace nuvra::teste

@@ -39,7 +39,8 @@ class Variavel {
 };
 
 std::string ler_arquivo(const fs::path& caminho);
-// Creates the parent folders; replaces the whole file.
-void gravar_arquivo(const fs::path& caminho, std::string_view bytes);
+// Creates the parent folders; replaces the whole file, with `modo` when one is given.
+void gravar_arquivo(const fs::path& caminho, std::string_view bytes,
+                    std::optional<fs::perms> modo = std::nullopt);
 
 }  // namespace nuvra::teste

@@ -30,6 +30,15 @@ fs::path fazer_zip(const fs::path& saida, const std::map<std::string, std::strin
     return saida;
 }
 
+fs::path zip_python(const fs::path& saida, const nlohmann::json& descricao) {
+    const auto pedido = saida.string() + ".json";
+    gravar_arquivo(pedido, descricao.dump());
+    const std::string comando = std::string("python3 '") + NUVRA_FAZER_ZIP_PY + "' '" +
+                                saida.string() + "' '" + pedido + "'";
+    EXPECT_EQ(std::system(comando.c_str()), 0) << comando;
+    return saida;
+}
+
 std::string sha256_arquivo(const fs::path& arquivo) {
     return sha256_hex(ler_arquivo(arquivo));
 }

@@ -129,9 +129,11 @@ void Processo::parar() {
     esperar();
 }
 
-Saida rodar(const std::vector<std::string>& argv, const Ambiente& ambiente) {
+namespace {
+
+Saida colher(const std::vector<std::string>& argv, const Ambiente& ambiente, bool erros_no_canal) {
     int leitura = -1;
-    const pid_t pid = lancar(argv, ambiente, {.canal = true}, true, leitura);
+    const pid_t pid = lancar(argv, ambiente, {.canal = true}, erros_no_canal, leitura);
     Saida s;
     char area[4096];
     ssize_t n;
@@ -142,6 +144,28 @@ Saida rodar(const std::vector<std::string>& argv, const Ambiente& ambiente) {
     ::waitpid(pid, &estado, 0);
     s.codigo = WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
     return s;
+}
+
+}  // namespace
+
+Saida rodar(const std::vector<std::string>& argv, const Ambiente& ambiente) {
+    return colher(argv, ambiente, true);
+}
+
+Saida rodar_shell(const std::string& comando) {
+    return colher({"/bin/sh", "-c", comando}, {}, false);
+}
+
+std::string citar(const std::string& argumento) {
+    std::string saida = "'";
+    for (char c : argumento)
+        saida += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return saida + "'";
+}
+
+int codigo_de_saida(Processo& processo, std::chrono::milliseconds limite) {
+    const auto estado = processo.esperar_por(limite);
+    return estado && WIFEXITED(*estado) ? WEXITSTATUS(*estado) : -1;
 }
 
 bool esperar_ate(const std::function<bool()>& condicao, std::chrono::milliseconds limite) {

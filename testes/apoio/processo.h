@@ -57,6 +57,14 @@ struct Saida {
 };
 // Runs the program to its end.
 Saida rodar(const std::vector<std::string>& argv, const Ambiente& ambiente = {});
+// Runs a shell command line to its end; only its standard output is taken, as the line's own
+// redirections say.
+Saida rodar_shell(const std::string& comando);
+// `argumento` quoted for a shell command line.
+std::string citar(const std::string& argumento);
+// The exit code when `processo` exits within `limite`; -1 otherwise.
+int codigo_de_saida(Processo& processo,
+                    std::chrono::milliseconds limite = std::chrono::seconds(30));
 
 // Polls `condicao` until it holds or `limite` passes.
 bool esperar_ate(const std::function<bool()>& condicao,

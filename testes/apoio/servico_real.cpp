@@ -53,14 +53,14 @@ std::unique_ptr<Transporte> transporte_socket(const fs::path& caminho) {
 }
 
 ServicoReal::ServicoReal(const Caixa& caixa, const Transporte& transporte, Ambiente ambiente,
-                         std::vector<std::string> argumentos)
+                         std::vector<std::string> argumentos, const fs::path& binario)
     : caixa_(caixa),
       transporte_(transporte),
       ambiente_(std::move(ambiente)),
       argumentos_(std::move(argumentos)) {
-    ambiente_["NOTIFY_SOCKET"] = std::nullopt;
+    ambiente_.try_emplace("NOTIFY_SOCKET", std::nullopt);
     ambiente_["NUVRA_DORVI_PIPE"] = transporte_.endereco();
-    argumentos_.insert(argumentos_.begin(), NUVRA_SERVICO_EXE);
+    argumentos_.insert(argumentos_.begin(), binario.string());
     processo_ = Processo(argumentos_, ambiente_, {.erros = saida_erro()});
 }
 

@@ -35,10 +35,12 @@ std::unique_ptr<Transporte> transporte_socket(const fs::path& caminho);
 
 class ServicoReal {
   public:
-    // Started at once with `argumentos`, NOTIFY_SOCKET removed and NUVRA_DORVI_PIPE set to the
-    // transport, on top of `ambiente`; standard error goes to <caixa>/stderr.txt.
+    // Started at once with `argumentos`, NUVRA_DORVI_PIPE set to the transport and NOTIFY_SOCKET
+    // removed unless `ambiente` gives one; standard error goes to <caixa>/stderr.txt. `binario`
+    // is for a copy, where the service must find the app beside itself.
     ServicoReal(const Caixa& caixa, const Transporte& transporte, Ambiente ambiente = {},
-                std::vector<std::string> argumentos = {"--console"});
+                std::vector<std::string> argumentos = {"--console"},
+                const fs::path& binario = binario_servico());
     // Stops a running one and starts it again, waiting until it takes connections.
     void reiniciar();
     // Fails the test when the service takes no connection within ten seconds.

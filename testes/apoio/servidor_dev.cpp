@@ -18,4 +18,15 @@ ServidorDev::ServidorDev(const std::filesystem::path& dados,
     endereco_ = std::string(https ? "https" : "http") + "://127.0.0.1:" + linha;
 }
 
+std::pair<std::filesystem::path, std::filesystem::path> gerar_certificado(
+    const std::filesystem::path& pasta) {
+    const auto cert = pasta / "servidor.crt", chave = pasta / "servidor.key";
+    const auto s = rodar({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                          "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1", "-subj",
+                          "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout",
+                          chave.string(), "-out", cert.string()});
+    if (s.codigo != 0) throw std::runtime_error("openssl: " + s.texto);
+    return {cert, chave};
+}
+
 }  // namespace nuvra::teste

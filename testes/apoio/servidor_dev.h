@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testes/apoio/processo.h"
@@ -24,5 +25,10 @@ class ServidorDev {
     int porta_ = 0;
     std::string endereco_;
 };
+
+// A self-signed certificate for 127.0.0.1 made by openssl in `pasta`, for --https:
+// {certificate, key}.
+std::pair<std::filesystem::path, std::filesystem::path> gerar_certificado(
+    const std::filesystem::path& pasta);
 
 }  // namespace nuvra::teste

@@ -1,89 +1,44 @@
-// What the update tests stand up: a sandbox folder, processes started and stopped by id, the
-// real service binary in the sandbox, and signed setup programs made with the real minisign.
+// What the update tests add to the shared support: the real service run from a copy in the
+// caixa, the stand-in over HTTPS, setup programs signed by the real minisign, and a user of
+// its own for the root relaunch test.
 #pragma once
 
 #include <sys/types.h>
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "testes/apoio/caixa.h"
+#include "testes/apoio/processo.h"
+#include "testes/apoio/servico_real.h"
+#include "testes/apoio/servidor_dev.h"
+
 namespace nuvra::teste {
 
-namespace fs = std::filesystem;
-
-using Ambiente = std::vector<std::pair<std::string, std::string>>;
-
-// A fresh folder under the temporary folder, traversable by every user, removed at the end.
-class Caixa {
-  public:
-    Caixa();
-    ~Caixa();
-    Caixa(const Caixa&) = delete;
-    Caixa& operator=(const Caixa&) = delete;
-    const fs::path& raiz() const { return raiz_; }
-    fs::path operator/(const fs::path& p) const { return raiz_ / p; }
-
-  private:
-    fs::path raiz_;
-};
-
-// A child process; stopped (SIGTERM, then SIGKILL) and reaped when the object goes.
-class Processo {
-  public:
-    Processo() = default;
-    Processo(pid_t pid, int saida) : pid_(pid), saida_(saida) {}
-    Processo(Processo&& o) noexcept { *this = std::move(o); }
-    Processo& operator=(Processo&& o) noexcept;
-    ~Processo() { parar(); }
-    // One line of the child's standard output (without the line feed); empty at its end.
-    std::string ler_linha();
-    void parar();
-    pid_t pid() const { return pid_; }
-
-  private:
-    pid_t pid_ = -1;
-    int saida_ = -1;
-};
-
-// `ambiente` is added to this process's environment, replacing variables of the same name.
-Processo iniciar(const std::vector<std::string>& argv, const Ambiente& ambiente);
-
-struct Saida {
-    int codigo = -1;
-    std::string texto;  // standard output and error together
-};
-Saida rodar(const std::vector<std::string>& argv, const Ambiente& ambiente = {});
-
-bool esperar_ate(const std::function<bool()>& condicao,
-                 std::chrono::seconds limite = std::chrono::seconds(60));
-
-std::string ler_arquivo(const fs::path& caminho);
-void gravar_arquivo(const fs::path& caminho, std::string_view bytes, unsigned modo = 0644);
-std::string base64(std::string_view bytes);
-
-// The real service, copied into <caixa>/bin so that the app it relaunches is looked up there;
-// its data folder is <caixa>/dados/Nuvra and its socket <caixa>/servico.sock.
+// The real service copied into <caixa>/bin, because the app it relaunches is looked up beside
+// it; its data folder is <caixa>/dados/Nuvra and its socket <caixa>/servico.sock.
 class ServicoNaCaixa {
   public:
     explicit ServicoNaCaixa(const Caixa& caixa);
     // --console; or as under the service manager, which relaunches from reabrir.json first.
     void iniciar(bool como_servico = false);
-    void parar() { processo_.parar(); }
-    // One request line; the reply line parsed, or nothing when the exchange failed.
+    void parar() { servico_.reset(); }
+    // One request line; the reply line, or nothing when the exchange failed.
     std::optional<std::string> pedir(const std::string& linha) const;
     fs::path socket() const { return caixa_ / "servico.sock"; }
     fs::path dados() const { return caixa_ / "dados" / "Nuvra"; }
     fs::path bin() const { return caixa_ / "bin"; }
+    // What the service runs with, for a client that must reach it and its folders.
     Ambiente ambiente() const;
 
   private:
     const Caixa& caixa_;
-    Processo processo_;
+    std::unique_ptr<Transporte> transporte_;
+    std::optional<ServicoReal> servico_;
 };
 
 // A setup program and its signatures, made in the caixa with minisign.
@@ -118,23 +73,21 @@ class UsuarioDeTeste {
     bool criou_run_user_ = false;
 };
 
-// The server stand-in over HTTPS, serving <caixa>/servidor (publish into its atualizacao/).
+// The stand-in over HTTPS, serving <caixa>/servidor (publish into its atualizacao/).
 class ServidorNaCaixa {
   public:
     explicit ServidorNaCaixa(const Caixa& caixa);
-    std::string endereco() const { return "https://127.0.0.1:" + std::to_string(porta_); }
+    const std::string& endereco() const { return servidor_.endereco(); }
     fs::path dados() const { return dados_; }
-    fs::path certificado() const { return certificado_; }
+    fs::path certificado() const { return certificado_.first; }
     // {"verificacoes": n, "downloads": n} as the stand-in counted them.
     std::string contagem() const;
 
   private:
-    fs::path dados_, certificado_;
-    int porta_ = 0;
-    Processo processo_;
+    // Made before the stand-in starts with them.
+    fs::path dados_;
+    std::pair<fs::path, fs::path> certificado_;  // {certificate, key}
+    ServidorDev servidor_;
 };
-
-// A self-signed certificate for 127.0.0.1: {certificate, key}.
-std::pair<fs::path, fs::path> gerar_certificado(const fs::path& pasta);
 
 }  // namespace nuvra::teste

@@ -2,10 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,58 +12,19 @@
 
 #include "dorvi/src/http.h"
 #include "plataforma/escuta_loopback.h"
-
-extern char** environ;
+#include "testes/apoio/processo.h"
 
 namespace nuvra::dorvi::teste {
 
 namespace {
 
-std::string saida_de(const std::string& comando) {
-    std::string saida;
-    FILE* processo = popen(comando.c_str(), "r");
-    if (processo == nullptr) throw std::runtime_error("popen");
-    char bloco[4096];
-    for (std::size_t n; (n = fread(bloco, 1, sizeof bloco, processo)) > 0;)
-        saida.append(bloco, n);
-    pclose(processo);
-    return saida;
-}
-
 constexpr const char* atributos = "target 'dispositivo.Nuvra Dorvi' user dispositivo";
 
 }  // namespace
 
-ServidorConta::ServidorConta() {
-    int canal[2];
-    if (pipe(canal) != 0) throw std::runtime_error("pipe");
-    std::string programa = SERVIDOR_DEV;
-    char* argv[] = {programa.data(), nullptr};
-    posix_spawn_file_actions_t acoes;
-    posix_spawn_file_actions_init(&acoes);
-    posix_spawn_file_actions_adddup2(&acoes, canal[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&acoes, canal[0]);
-    const int erro = posix_spawn(&pid_, SERVIDOR_DEV, &acoes, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&acoes);
-    close(canal[1]);
-    if (erro != 0) throw std::runtime_error("servidor_dev não iniciou");
-    std::string porta;
-    char c;
-    while (read(canal[0], &c, 1) == 1 && c != '\n')
-        porta += c;
-    close(canal[0]);
-    if (porta.empty()) throw std::runtime_error("servidor_dev não deu a porta");
-    endereco_ = "http://127.0.0.1:" + porta;
-}
-
-ServidorConta::~ServidorConta() {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-}
-
 void ServidorConta::ajustar(const nlohmann::json& ajuste) const {
     auto r = enviar_http({.metodo = "POST",
-                          .url = endereco_ + "/_teste/conta",
+                          .url = endereco() + "/_teste/conta",
                           .cabecalhos = {"Content-Type: application/json"},
                           .corpo = ajuste.dump()});
     ASSERT_TRUE(r) << r.error().texto;
@@ -74,7 +32,7 @@ void ServidorConta::ajustar(const nlohmann::json& ajuste) const {
 }
 
 nlohmann::json ServidorConta::registro() const {
-    auto r = enviar_http({.url = endereco_ + "/_teste/conta"});
+    auto r = enviar_http({.url = endereco() + "/_teste/conta"});
     if (!r || r->status != 200) throw std::runtime_error("registro do servidor_dev");
     return nlohmann::json::parse(r->corpo);
 }
@@ -121,12 +79,15 @@ int porta_fechada() {
 }
 
 std::string segredo_no_chaveiro() {
-    return saida_de(std::string("secret-tool lookup ") + atributos + " 2>/dev/null");
+    return nuvra::teste::rodar_shell(std::string("secret-tool lookup ") + atributos +
+                                     " 2>/dev/null")
+        .texto;
 }
 
 int itens_no_chaveiro() {
-    std::string saida =
-        saida_de(std::string("secret-tool search --all ") + atributos + " 2>/dev/null");
+    std::string saida = nuvra::teste::rodar_shell(std::string("secret-tool search --all ") +
+                                                  atributos + " 2>/dev/null")
+                            .texto;
     int itens = 0;
     for (std::size_t p = 0; (p = saida.find("[/", p)) != std::string::npos; ++p)
         if (p == 0 || saida[p - 1] == '\n') ++itens;

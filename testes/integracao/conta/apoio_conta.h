@@ -1,9 +1,7 @@
-// What the sign-in tests share: the real server stand-in, a browser stand-in that the
-// application handle drives, raw loopback requests and the real keyring seen through
-// secret-tool.
+// What the sign-in tests add to the shared support: the stand-in's sign-in switches and record, a
+// browser stand-in that the application handle drives, raw loopback requests and the real
+// keyring seen through secret-tool.
 #pragma once
-
-#include <sys/types.h>
 
 #include <functional>
 #include <mutex>
@@ -15,26 +13,24 @@
 #include <nlohmann/json.hpp>
 
 #include "app_falso.h"
+#include "testes/apoio/caixa.h"
+#include "testes/apoio/servidor_dev.h"
 
 namespace nuvra::dorvi::teste {
 
-// servidor_dev on a free loopback port.
+// The stand-in as the sign-in tests use it.
 class ServidorConta {
   public:
-    ServidorConta();
-    ~ServidorConta();
-    ServidorConta(const ServidorConta&) = delete;
-    ServidorConta& operator=(const ServidorConta&) = delete;
-
-    const std::string& endereco() const { return endereco_; }
+    const std::string& endereco() const { return servidor_.endereco(); }
     // POST /_teste/conta.
     void ajustar(const nlohmann::json& ajuste) const;
     // GET /_teste/conta: {"dispositivo", "sair", "tokens"}.
     nlohmann::json registro() const;
 
   private:
-    pid_t pid_ = -1;
-    std::string endereco_;
+    // The sign-in routes serve no files: an empty data folder.
+    nuvra::teste::Caixa dados_;
+    nuvra::teste::ServidorDev servidor_{dados_.raiz()};
 };
 
 // An application handle whose browser is `navegador`, run on its own thread with the address.

@@ -112,12 +112,7 @@ TEST_F(Http, PostComCorpoECabecalhos) {
 }
 
 TEST_F(Http, HttpsSoComAAutoridadeDada) {
-    const auto cert = pasta.caminho() / "cert.pem", chave = pasta.caminho() / "chave.pem";
-    const std::string comando =
-        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
-        "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-        chave.string() + "' -out '" + cert.string() + "' 2>/dev/null";
-    ASSERT_EQ(std::system(comando.c_str()), 0);
+    const auto [cert, chave] = nuvra::teste::gerar_certificado(pasta.caminho());
     teste::ServidorDev servidor(site, {"--https", cert.string(), chave.string()});
     const std::string url = servidor.endereco() + "/pacotes/p.zip";
     ASSERT_TRUE(url.starts_with("https://"));

@@ -15,7 +15,6 @@
 
 #include "comum/configuracao.h"
 #include "plataforma/socket_local.h"
-#include "testes/apoio/pacotes.h"
 
 namespace nuvra::teste {
 
@@ -169,20 +168,6 @@ void escrever(const fs::path& arquivo, std::string_view bytes) {
 void rodar(const std::string& comando) {
     const int r = std::system(comando.c_str());
     ASSERT_EQ(r, 0) << comando;
-}
-
-fs::path zip_python(const fs::path& saida, const nlohmann::json& descricao) {
-    const auto pedido = saida.string() + ".json";
-    escrever(pedido, descricao.dump());
-    rodar(std::string("python3 '") + SCRIPT_ZIP + "' '" + saida.string() + "' '" + pedido + "'");
-    return saida;
-}
-
-fs::path zip_simples(const fs::path& saida, const std::map<std::string, std::string>& arquivos) {
-    nlohmann::json entradas = nlohmann::json::array();
-    for (const auto& [nome, dados] : arquivos)
-        entradas.push_back({{"nome", nome}, {"dados", dados}});
-    return zip_python(saida, {{"entradas", entradas}});
 }
 
 std::vector<std::string> arvore(const fs::path& pasta) {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +13,7 @@
 
 #include "plataforma/socket_local.h"
 #include "testes/apoio/caixa.h"
+#include "testes/apoio/pacotes.h"
 #include "testes/apoio/servico_real.h"
 
 namespace nuvra::teste {
@@ -73,10 +73,6 @@ std::string ler(const fs::path& arquivo);
 void escrever(const fs::path& arquivo, std::string_view bytes);
 // Runs a shell command; the test fails when it does not exit with 0.
 void rodar(const std::string& comando);
-// An archive made by Python's zipfile from the description fazer_zip.py reads.
-fs::path zip_python(const fs::path& saida, const nlohmann::json& descricao);
-// A deflated archive of the given files, by Python's zipfile.
-fs::path zip_simples(const fs::path& saida, const std::map<std::string, std::string>& arquivos);
 // Every path under `pasta`, relative, sorted; folders end with "/".
 std::vector<std::string> arvore(const fs::path& pasta);
 std::string falha(std::string_view texto);

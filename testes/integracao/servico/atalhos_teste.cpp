@@ -10,7 +10,7 @@ namespace {
 
 TEST(Atalhos, CriadosValidosERemovidosSoOsDoPrograma) {
     ServicoNoSandbox s(false);
-    const auto zip = zip_simples(s.sandbox.raiz / "p.zip", {{"bin/jogo", "j"}});
+    const auto zip = fazer_zip(s.sandbox.raiz / "p.zip", {{"bin/jogo", "j"}});
     const auto sha = sha256_de(zip);
     ASSERT_EQ(instalar(s.socket, {"jogo", "Jogo: A Volta?", "1.0", sha, "bin/jogo"}, zip)["ok"],
               true);
@@ -54,7 +54,7 @@ TEST(Atalhos, CriadosValidosERemovidosSoOsDoPrograma) {
 
 TEST(Atalhos, NenhumComRaizDoServico) {
     ServicoNoSandbox s;
-    const auto zip = zip_simples(s.sandbox.raiz / "p.zip", {{"app", "a"}});
+    const auto zip = fazer_zip(s.sandbox.raiz / "p.zip", {{"app", "a"}});
     ASSERT_EQ(instalar_pacote(s.socket, "app", "1", "app", zip)["ok"], true);
     EXPECT_FALSE(fs::exists(s.dados / "applications"));
 }

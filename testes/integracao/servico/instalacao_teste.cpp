@@ -22,8 +22,8 @@ class Instalacao : public ::testing::Test {
   protected:
     ServicoNoSandbox s;
     fs::path pacote(const std::string& versao) {
-        return zip_simples(s.sandbox.raiz / ("jogo-" + versao + ".zip"),
-                           {{"bin/jogo", "jogo " + versao}, {"leia.txt", versao}});
+        return fazer_zip(s.sandbox.raiz / ("jogo-" + versao + ".zip"),
+                         {{"bin/jogo", "jogo " + versao}, {"leia.txt", versao}});
     }
     nlohmann::json instalar(const std::string& versao) {
         return instalar_pacote(s.socket, "jogo", versao, "bin/jogo", pacote(versao));
@@ -134,7 +134,7 @@ TEST_F(Instalacao, StagingNaoTomaONomeDeUmaVersao) {
 
     // A staging folder of the former form, left by a failed install, goes with the next one.
     fs::create_directories(s.programas / "jogo" / "2.0.instalando" / "resto");
-    const auto sem_programa = zip_simples(s.sandbox.raiz / "sem.zip", {{"outro", "x"}});
+    const auto sem_programa = fazer_zip(s.sandbox.raiz / "sem.zip", {{"outro", "x"}});
     ASSERT_EQ(instalar_pacote(s.socket, "jogo", "2.0", "bin/jogo", sem_programa)["ok"], false);
     EXPECT_EQ(pastas(), (std::vector<std::string>{"1.0.instalando/", "1.0/", "atual.json"}));
 }

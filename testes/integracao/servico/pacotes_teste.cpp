@@ -212,7 +212,7 @@ TEST_F(Pacotes, DadosDanificadosDeixamOStagingAteAProximaInstalacao) {
         }
         EXPECT_TRUE(fs::exists(s.programas / "dano" / "1~instalando" / "app"));
     }
-    const auto bom = zip_simples(s.sandbox.raiz / "bom.zip", {{"app", "ok"}});
+    const auto bom = fazer_zip(s.sandbox.raiz / "bom.zip", {{"app", "ok"}});
     ASSERT_EQ(instalar_pacote(s.socket, "dano", "1", "app", bom)["ok"], true);
     EXPECT_EQ(arvore(s.programas / "dano"),
               (std::vector<std::string>{"1/", "1/app", "atual.json"}));

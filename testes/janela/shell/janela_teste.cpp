@@ -8,21 +8,22 @@
 #include <nlohmann/json.hpp>
 
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 // Last: its macros (None, Bool, Status) clash with names in the headers above.
 #include <X11/Xlib.h>
 
 #include "comum/configuracao.h"
-#include "processos.h"
+#include "testes/apoio/caixa.h"
+#include "testes/apoio/processo.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using teste::citar;
-using teste::esperar;
-using teste::ler;
-using teste::rodar;
+using nuvra::teste::citar;
+using nuvra::teste::codigo_de_saida;
+using nuvra::teste::esperar_ate;
+using nuvra::teste::ler_arquivo;
+using nuvra::teste::Processo;
+using nuvra::teste::rodar_shell;
 
 namespace {
 
@@ -32,15 +33,15 @@ const std::string politica =
 
 std::string gdbus(const std::string& destino, const std::string& caminho, const std::string& metodo,
                   const std::string& argumentos = "") {
-    return rodar("gdbus call --session -d " + destino + " -o " + caminho + " -m " + metodo +
-                 " -- " + argumentos + " 2>&1")
+    return rodar_shell("gdbus call --session -d " + destino + " -o " + caminho + " -m " + metodo +
+                       " -- " + argumentos + " 2>&1")
         .texto;
 }
 
 // The visible top-level window titled "Nuvra Dorvi", or 0.
 unsigned long janela_visivel() {
-    auto saida = rodar("xdotool search --onlyvisible --name '^Nuvra Dorvi$' 2>/dev/null");
-    return saida.status == 0 && !saida.texto.empty() ? std::stoul(saida.texto) : 0;
+    auto saida = rodar_shell("xdotool search --onlyvisible --name '^Nuvra Dorvi$' 2>/dev/null");
+    return saida.codigo == 0 && !saida.texto.empty() ? std::stoul(saida.texto) : 0;
 }
 
 // What a window manager sends when the user closes the window.
@@ -60,41 +61,44 @@ void pedir_fechamento(unsigned long janela) {
 
 class Janela : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char modelo[] = "/tmp/dorvi-janela-XXXXXX";
-        pasta = mkdtemp(modelo);
-        iniciar_observador();
-    }
+    void SetUp() override { iniciar_observador(); }
 
     void TearDown() override {
-        for (pid_t pid : {app, observador}) {
-            if (pid > 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
+        for (Processo* p : {&app, &observador})
+            parar_ja(*p);
         // The next test needs the single-instance name free again.
-        esperar([] {
+        esperar_ate([] {
             return gdbus("org.freedesktop.DBus", "/org/freedesktop/DBus",
                          "org.freedesktop.DBus.NameHasOwner", "com.nuvrasoftware.dorvi")
                        .find("false") != std::string::npos;
         });
-        fs::remove_all(pasta);
+    }
+
+    static void parar_ja(Processo& p) {
+        if (p.pid() <= 0) return;
+        p.sinal(SIGKILL);
+        p.esperar();
     }
 
     void iniciar_observador() {
         registro_observador = pasta / ("observador-" + std::to_string(++observadores) + ".log");
-        observador = teste::iniciar({"/usr/bin/python3", "-m", "dbusmock", "--template",
-                                     NUVRA_DORVI_OBSERVADOR, "-l", registro_observador.string()},
-                                    {}, pasta / "dbusmock.log");
-        ASSERT_TRUE(esperar([] {
+        observador = lancar({"/usr/bin/python3", "-m", "dbusmock", "--template",
+                             NUVRA_DORVI_OBSERVADOR, "-l", registro_observador.string()},
+                            {}, pasta / "dbusmock.log");
+        ASSERT_TRUE(esperar_ate([] {
             return gdbus("org.freedesktop.DBus", "/org/freedesktop/DBus",
                          "org.freedesktop.DBus.NameHasOwner", "org.kde.StatusNotifierWatcher")
                        .find("true") != std::string::npos;
         }));
     }
 
-    std::map<std::string, std::string> ambiente() const {
+    // Standard output and error both go to `log`.
+    static Processo lancar(const std::vector<std::string>& argumentos,
+                           const nuvra::teste::Ambiente& ambiente, const fs::path& log) {
+        return Processo(argumentos, ambiente, {.saida = log, .erros = log});
+    }
+
+    nuvra::teste::Ambiente ambiente() const {
         return {{"HOME", pasta / "home"},
                 {"XDG_DATA_HOME", pasta / "dados"},
                 {"XDG_CONFIG_HOME", pasta / "config"},
@@ -109,19 +113,20 @@ class Janela : public ::testing::Test {
     // Starts the first instance and waits until its page has run the test script.
     void iniciar_app(std::vector<std::string> argumentos) {
         argumentos.insert(argumentos.begin(), programa);
-        app = teste::iniciar(argumentos, ambiente(), saida_app());
-        ASSERT_GT(app, 0);
-        ASSERT_TRUE(esperar([&] { return !relatorio_da_pagina().is_null(); })) << ler(saida_app());
+        app = lancar(argumentos, ambiente(), saida_app());
+        ASSERT_TRUE(esperar_ate([&] { return !relatorio_da_pagina().is_null(); }))
+            << ler_arquivo(saida_app());
     }
 
-    // A later launch: its exit status, with its output in `saida`.
+    // A later launch: its exit code, with its output in `saida`.
     int lancar_de_novo(const std::vector<std::string>& argumentos, std::string& saida) {
         std::vector<std::string> linha{programa};
         linha.insert(linha.end(), argumentos.begin(), argumentos.end());
         fs::path log = pasta / "segunda.log";
         fs::remove(log);
-        int status = teste::esperar_fim(teste::iniciar(linha, ambiente(), log));
-        saida = ler(log);
+        auto segunda = lancar(linha, ambiente(), log);
+        const int status = codigo_de_saida(segunda);
+        saida = ler_arquivo(log);
         return status;
     }
 
@@ -129,7 +134,7 @@ class Janela : public ::testing::Test {
 
     nlohmann::ordered_json relatorio_da_pagina() const {
         std::smatch m;
-        std::string log = ler(saida_app());
+        std::string log = ler_arquivo(saida_app());
         static const std::regex linha("PRONTO (\\{.*\\})");
         if (!std::regex_search(log, m, linha)) return nullptr;
         return nlohmann::ordered_json::parse(m[1].str());
@@ -138,40 +143,42 @@ class Janela : public ::testing::Test {
     // The bus name that registered with the current watcher.
     std::string item_registrado() const {
         std::smatch m;
-        std::string log = ler(registro_observador);
+        std::string log = ler_arquivo(registro_observador);
         static const std::regex linha("RegisterStatusNotifierItem \"([^\"]+)\"");
         return std::regex_search(log, m, linha) ? m[1].str() : "";
     }
 
-    fs::path pasta;
+    nuvra::teste::Caixa caixa;
+    const fs::path pasta = caixa.raiz();
     fs::path registro_observador;
     int observadores = 0;
-    pid_t app = -1;
-    pid_t observador = -1;
+    Processo app;
+    Processo observador;
 };
 
 TEST_F(Janela, ComBandejaNenhumaJanelaApareceEOsArquivosDeInicioSaoEscritos) {
     iniciar_app({"--bandeja"});
-    ASSERT_TRUE(esperar([&] { return !item_registrado().empty(); }));
+    ASSERT_TRUE(esperar_ate([&] { return !item_registrado().empty(); }));
     EXPECT_EQ(janela_visivel(), 0u);
 
-    EXPECT_EQ(ler(pasta / "dados/Nuvra/dorvi.json"),
+    EXPECT_EQ(ler_arquivo(pasta / "dados/Nuvra/dorvi.json"),
               "{\"exe\":" + nlohmann::json(programa).dump() + ",\"versao\":\"" +
                   std::string(nuvra::config::versao_dorvi) + "\"}");
     fs::path entrada = pasta / "config/autostart/nuvra-dorvi.desktop";
-    EXPECT_NE(ler(entrada).find("\nExec=\"" + programa + "\" --bandeja\n"), std::string::npos)
-        << ler(entrada);
-    auto validacao = rodar("desktop-file-validate " + citar(entrada.string()) + " 2>&1");
-    EXPECT_EQ(validacao.status, 0) << validacao.texto;
+    EXPECT_NE(ler_arquivo(entrada).find("\nExec=\"" + programa + "\" --bandeja\n"),
+              std::string::npos)
+        << ler_arquivo(entrada);
+    auto validacao = rodar_shell("desktop-file-validate " + citar(entrada.string()) + " 2>&1");
+    EXPECT_EQ(validacao.codigo, 0) << validacao.texto;
 }
 
 TEST_F(Janela, SemArgumentosAJanelaApareceCentradaEFecharSoEsconde) {
     iniciar_app({});
     unsigned long janela = 0;
-    ASSERT_TRUE(esperar([&] { return (janela = janela_visivel()) != 0; }));
+    ASSERT_TRUE(esperar_ate([&] { return (janela = janela_visivel()) != 0; }));
 
-    auto raiz = rodar("xwininfo -root").texto;
-    auto info = rodar("xwininfo -id " + std::to_string(janela)).texto;
+    auto raiz = rodar_shell("xwininfo -root").texto;
+    auto info = rodar_shell("xwininfo -id " + std::to_string(janela)).texto;
     auto valor = [](const std::string& texto, const std::string& nome) {
         std::smatch m;
         std::regex_search(texto, m, std::regex(nome + ":\\s+(-?\\d+)"));
@@ -184,17 +191,17 @@ TEST_F(Janela, SemArgumentosAJanelaApareceCentradaEFecharSoEsconde) {
     EXPECT_EQ(valor(info, "Absolute upper-left Y"), (valor(raiz, "Height") - altura) / 2);
 
     fs::create_directories(NUVRA_DORVI_SAIDA);
-    rodar("import -window root " + citar(NUVRA_DORVI_SAIDA "/janela.png"));
+    rodar_shell("import -window root " + citar(NUVRA_DORVI_SAIDA "/janela.png"));
 
     pedir_fechamento(janela);
-    EXPECT_TRUE(esperar([] { return janela_visivel() == 0; }));
-    EXPECT_EQ(waitpid(app, nullptr, WNOHANG), 0) << "closing the window ended the application";
+    EXPECT_TRUE(esperar_ate([] { return janela_visivel() == 0; }));
+    EXPECT_FALSE(app.esperar_por(0ms)) << "closing the window ended the application";
 }
 
 TEST_F(Janela, ElementosDesconhecidosSaoIgnorados) {
     // Not even one the window library would take for its own.
     iniciar_app({"--gapplication-service"});
-    EXPECT_TRUE(esperar([] { return janela_visivel() != 0; }));
+    EXPECT_TRUE(esperar_ate([] { return janela_visivel() != 0; }));
 }
 
 TEST_F(Janela, UmaSegundaExecucaoMostraAJanelaEscondidaSemEscreverNada) {
@@ -205,7 +212,7 @@ TEST_F(Janela, UmaSegundaExecucaoMostraAJanelaEscondidaSemEscreverNada) {
     std::string saida;
     EXPECT_EQ(lancar_de_novo({}, saida), 0);
     EXPECT_EQ(saida, "");
-    EXPECT_TRUE(esperar([] { return janela_visivel() != 0; }));
+    EXPECT_TRUE(esperar_ate([] { return janela_visivel() != 0; }));
     EXPECT_FALSE(fs::exists(pasta / "dados/Nuvra/dorvi.json"));
     EXPECT_FALSE(fs::exists(pasta / "config/autostart/nuvra-dorvi.desktop"));
 }
@@ -218,13 +225,14 @@ TEST_F(Janela, AbrirUmProgramaAusenteNumaSegundaExecucaoMostraAJanelaEAvisaAPagi
         std::string saida;
         EXPECT_EQ(lancar_de_novo({"--bandeja", "--abrir", id}, saida), 0);
         unsigned long janela = 0;
-        EXPECT_TRUE(esperar([&] { return (janela = janela_visivel()) != 0; }));
+        EXPECT_TRUE(esperar_ate([&] { return (janela = janela_visivel()) != 0; }));
         std::string esperado =
             "PEDIDO {\"id\":" + nlohmann::json(id).dump() + ",\"tipo\":\"abrir\"}";
-        EXPECT_TRUE(esperar([&] { return ler(saida_app()).find(esperado) != std::string::npos; }))
-            << ler(saida_app());
+        EXPECT_TRUE(esperar_ate([&] {
+            return ler_arquivo(saida_app()).find(esperado) != std::string::npos;
+        })) << ler_arquivo(saida_app());
         if (janela) pedir_fechamento(janela);
-        EXPECT_TRUE(esperar([] { return janela_visivel() == 0; }));
+        EXPECT_TRUE(esperar_ate([] { return janela_visivel() == 0; }));
     }
 }
 
@@ -241,14 +249,14 @@ TEST_F(Janela, AbrirUmProgramaInstaladoDeixaAJanelaEscondida) {
     iniciar_app({"--bandeja"});
     std::string saida;
     EXPECT_EQ(lancar_de_novo({"--abrir", "editor"}, saida), 0);
-    EXPECT_TRUE(esperar([&] { return fs::exists(marca); }));
+    EXPECT_TRUE(esperar_ate([&] { return fs::exists(marca); }));
     EXPECT_EQ(janela_visivel(), 0u);
-    EXPECT_EQ(ler(saida_app()).find("PEDIDO"), std::string::npos);
+    EXPECT_EQ(ler_arquivo(saida_app()).find("PEDIDO"), std::string::npos);
 }
 
 TEST_F(Janela, OItemDaBandejaMostraAJanelaEFecharEncerraComZero) {
     iniciar_app({"--bandeja"});
-    ASSERT_TRUE(esperar([&] { return !item_registrado().empty(); }));
+    ASSERT_TRUE(esperar_ate([&] { return !item_registrado().empty(); }));
     std::string item = item_registrado();
 
     auto dica = gdbus(item, "/StatusNotifierItem", "org.freedesktop.DBus.Properties.Get",
@@ -259,13 +267,12 @@ TEST_F(Janela, OItemDaBandejaMostraAJanelaEFecharEncerraComZero) {
     EXPECT_NE(icone.find("(32, 32, [byte"), std::string::npos) << icone.substr(0, 200);
 
     // A watcher that comes later (a panel restarting) gets the item registered again.
-    kill(observador, SIGKILL);
-    waitpid(observador, nullptr, 0);
+    parar_ja(observador);
     iniciar_observador();
-    EXPECT_TRUE(esperar([&] { return item_registrado() == item; }));
+    EXPECT_TRUE(esperar_ate([&] { return item_registrado() == item; }));
 
     gdbus(item, "/StatusNotifierItem", "org.kde.StatusNotifierItem.Activate", "0 0");
-    EXPECT_TRUE(esperar([] { return janela_visivel() != 0; }));
+    EXPECT_TRUE(esperar_ate([] { return janela_visivel() != 0; }));
 
     auto menu = gdbus(item, "/MenuBar", "com.canonical.dbusmenu.GetLayout", "0 -1 '[]'");
     std::smatch abrir, fechar;
@@ -277,8 +284,7 @@ TEST_F(Janela, OItemDaBandejaMostraAJanelaEFecharEncerraComZero) {
     EXPECT_LT(abrir.position(), fechar.position());
 
     gdbus(item, "/MenuBar", "com.canonical.dbusmenu.Event", fechar[1].str() + " clicked '<0>' 0");
-    EXPECT_EQ(teste::esperar_fim(app), 0);
-    app = -1;
+    EXPECT_EQ(codigo_de_saida(app), 0);
 }
 
 TEST_F(Janela, APaginaSoAlcancaOsComandosEObedeceAPolitica) {
@@ -301,27 +307,26 @@ TEST_F(Janela, APaginaSoAlcancaOsComandosEObedeceAPolitica) {
     // A refused call rejects with the text itself, never an Error object.
     EXPECT_EQ(r["abrir_sem_id"], "string");
 
-    EXPECT_TRUE(esperar([&] {
-        return ler(saida_app()).find("AINDA dorvi://localhost/") != std::string::npos;
-    })) << ler(saida_app());
+    EXPECT_TRUE(esperar_ate([&] {
+        return ler_arquivo(saida_app()).find("AINDA dorvi://localhost/") != std::string::npos;
+    })) << ler_arquivo(saida_app());
 }
 
 TEST_F(Janela, SemBarramentoDeSessaoOAppRodaSozinhoESemBandeja) {
     auto variaveis = ambiente();
     variaveis["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (pasta / "sem-barramento").string();
-    app = teste::iniciar({programa}, variaveis, saida_app());
-    EXPECT_TRUE(esperar([] { return janela_visivel() != 0; })) << ler(saida_app());
-    EXPECT_EQ(waitpid(app, nullptr, WNOHANG), 0) << ler(saida_app());
+    app = lancar({programa}, variaveis, saida_app());
+    EXPECT_TRUE(esperar_ate([] { return janela_visivel() != 0; })) << ler_arquivo(saida_app());
+    EXPECT_FALSE(app.esperar_por(0ms)) << ler_arquivo(saida_app());
     EXPECT_EQ(item_registrado(), "");
 }
 
 TEST_F(Janela, SemTelaOInicioFalhaComOTextoDeErro) {
     auto variaveis = ambiente();
     variaveis["DISPLAY"] = ":999";
-    app = teste::iniciar({programa}, variaveis, saida_app());
-    EXPECT_EQ(teste::esperar_fim(app), 1);
-    app = -1;
-    EXPECT_EQ(ler(saida_app()),
+    app = lancar({programa}, variaveis, saida_app());
+    EXPECT_EQ(codigo_de_saida(app), 1);
+    EXPECT_EQ(ler_arquivo(saida_app()),
               "erro ao iniciar o Nuvra Dorvi: não foi possível abrir a tela :999\n");
 }
 

@@ -9,20 +9,22 @@
 #include <nlohmann/json.hpp>
 
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include "processos.h"
+#include "testes/apoio/caixa.h"
+#include "testes/apoio/processo.h"
+#include "testes/apoio/servico_real.h"
+#include "testes/apoio/servidor_dev.h"
 #include "webdriver.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using teste::citar;
-using teste::esperar;
-using teste::ler;
-using teste::rodar;
+using nuvra::teste::citar;
+using nuvra::teste::esperar_ate;
+using nuvra::teste::ler_arquivo;
+using nuvra::teste::Processo;
+using nuvra::teste::rodar_shell;
 
 namespace {
 
@@ -41,20 +43,10 @@ int porta_livre() {
 
 // Whether an instance of the app holds its name on this test's session bus.
 bool app_no_barramento() {
-    const auto saida = rodar(
+    const auto saida = rodar_shell(
         "gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
         "--method org.freedesktop.DBus.NameHasOwner com.nuvrasoftware.dorvi");
     return saida.texto.find("true") != std::string::npos;
-}
-
-void encerrar(pid_t& pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    if (teste::esperar_fim(pid, 10s) < 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    pid = -1;
 }
 
 // What the page shows of one program: its version line, its buttons, a progress bar.
@@ -67,59 +59,47 @@ struct Cartao {
 class Sistema : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char* p = std::getenv("NUVRA_TESTE_PASTA");
-        ASSERT_NE(p, nullptr) << "run through sessao.sh";
-        pasta = p;
+        ASSERT_NE(std::getenv("NUVRA_TESTE_PASTA"), nullptr) << "run through sessao.sh";
         saida = fs::path(NUVRA_SAIDA) / "sistema";
         fs::create_directories(saida);
 
-        auto catalogo = rodar("python3 " + citar(NUVRA_CATALOGO_DEMO) + " " +
-                              citar((pasta / "servidor").string()));
-        ASSERT_EQ(catalogo.status, 0);
+        auto catalogo = rodar_shell("python3 " + citar(NUVRA_CATALOGO_DEMO) + " " +
+                                    citar((pasta / "servidor").string()));
+        ASSERT_EQ(catalogo.codigo, 0);
         fs::copy_file(pasta / "servidor/catalogo.json", pasta / "servidor/catalogo-primeiro.json");
-
-        servidor = teste::iniciar({NUVRA_SERVIDOR_DEV, "--dados", (pasta / "servidor").string()},
-                                  {}, pasta / "servidor.log");
-        // Its first line is the port it listens on.
-        std::string linha;
-        ASSERT_TRUE(esperar([&] {
-            linha = ler(pasta / "servidor.log");
-            return linha.find('\n') != std::string::npos;
-        }));
-        endereco = "http://127.0.0.1:" + linha.substr(0, linha.find('\n'));
+        servidor.emplace(pasta / "servidor");
+        endereco = servidor->endereco();
 
         fs::create_directories(pasta / "sistema/programas");
         fs::create_directories(pasta / "sistema/dados");
-        servico = teste::iniciar({NUVRA_SERVICO, "--console"},
-                                 {{"NUVRA_DORVI_PIPE", socket().string()},
-                                  {"ProgramFiles", (pasta / "sistema/programas").string()},
-                                  {"ProgramData", (pasta / "sistema/dados").string()}},
-                                 pasta / "servico.log");
-        ASSERT_TRUE(esperar([&] { return fs::exists(socket()); })) << ler(pasta / "servico.log");
+        servico.emplace(
+            caixa, *transporte,
+            nuvra::teste::Ambiente{{"ProgramFiles", (pasta / "sistema/programas").string()},
+                                   {"ProgramData", (pasta / "sistema/dados").string()}});
+        servico->esperar_pronto();
+        ASSERT_FALSE(HasFailure());
 
         // WebKitWebDriver starts the app with its own environment.
         const int porta = porta_livre();
-        driver = teste::iniciar({"/usr/bin/WebKitWebDriver", "--port=" + std::to_string(porta)},
-                                {{"NUVRA_DORVI_SERVIDOR", endereco},
-                                 {"NUVRA_DORVI_PIPE", socket().string()},
-                                 {"ProgramFiles", (pasta / "sistema/programas").string()},
-                                 {"NUVRA_DORVI_TESTE_AUTOMACAO", "1"},
-                                 {"NUVRA_DEMO_REGISTRO", registro().string()},
-                                 {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"},
-                                 {"NO_AT_BRIDGE", "1"}},
-                                pasta / "app.log");
-        ASSERT_GT(driver, 0);
+        driver = Processo({"/usr/bin/WebKitWebDriver", "--port=" + std::to_string(porta)},
+                          {{"NUVRA_DORVI_SERVIDOR", endereco},
+                           {"NUVRA_DORVI_PIPE", socket().string()},
+                           {"ProgramFiles", (pasta / "sistema/programas").string()},
+                           {"NUVRA_DORVI_TESTE_AUTOMACAO", "1"},
+                           {"NUVRA_DEMO_REGISTRO", registro().string()},
+                           {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"},
+                           {"NO_AT_BRIDGE", "1"}},
+                          {.saida = pasta / "app.log", .erros = pasta / "app.log"});
         web = std::make_unique<teste::WebDriver>(porta);
     }
 
+    // The service and the stand-in stop with the fixture, after the app.
     void TearDown() override {
         if (web) web->fechar_sessao();
-        encerrar(driver);
-        encerrar(servico);
-        encerrar(servidor);
+        driver.parar();
         if (HasFailure()) {
-            for (const char* log : {"app.log", "servico.log", "servidor.log"})
-                std::cerr << "--- " << log << "\n" << ler(pasta / log) << '\n';
+            std::cerr << "--- app.log\n" << ler_arquivo(pasta / "app.log") << '\n';
+            if (servico) std::cerr << "--- serviço\n" << ler_arquivo(servico->saida_erro()) << '\n';
         }
     }
 
@@ -131,11 +111,11 @@ class Sistema : public ::testing::Test {
     void abrir_app() {
         // Until the driver listens, there is no answer at all.
         std::string erro;
-        esperar([&] {
+        esperar_ate([&] {
             erro = web->abrir_sessao(NUVRA_DORVI_EXE);
             return erro.find("sem resposta") == std::string::npos;
         });
-        ASSERT_EQ(erro, "") << ler(pasta / "app.log");
+        ASSERT_EQ(erro, "") << ler_arquivo(pasta / "app.log");
     }
 
     std::vector<std::pair<std::string, Cartao>> cartoes() {
@@ -163,20 +143,20 @@ class Sistema : public ::testing::Test {
         const std::string xpath =
             "//article[.//h2[text()='" + nome + "']]//button[text()='" + rotulo + "']";
         std::optional<std::string> botao;
-        ASSERT_TRUE(esperar([&] { return (botao = web->primeiro(xpath)).has_value(); }))
+        ASSERT_TRUE(esperar_ate([&] { return (botao = web->primeiro(xpath)).has_value(); }))
             << xpath << " in " << nlohmann::json(web->executar("return document.body.innerText;"));
         ASSERT_TRUE(web->clicar(*botao));
     }
 
     // The whole virtual screen: the window and whatever a program opened over it.
     void capturar(const std::string& nome) {
-        auto r =
-            rodar("import -window root " + citar((saida / (nome + ".png")).string()) + " 2>&1");
-        EXPECT_EQ(r.status, 0) << r.texto;
+        auto r = rodar_shell("import -window root " + citar((saida / (nome + ".png")).string()) +
+                             " 2>&1");
+        EXPECT_EQ(r.codigo, 0) << r.texto;
     }
 
     nlohmann::json atual(const std::string& id) {
-        return nlohmann::json::parse(ler(programas() / id / "atual.json"), nullptr, false);
+        return nlohmann::json::parse(ler_arquivo(programas() / id / "atual.json"), nullptr, false);
     }
 
     void publicar(const std::string& catalogo) {
@@ -188,9 +168,15 @@ class Sistema : public ::testing::Test {
         httplib::Client(endereco).Post("/_teste/pacotes", ajuste.dump(), "application/json");
     }
 
-    fs::path pasta, saida;
+    nuvra::teste::Caixa caixa;
+    const fs::path pasta = caixa.raiz();
+    fs::path saida;
     std::string endereco;
-    pid_t servidor = -1, servico = -1, driver = -1;
+    std::unique_ptr<nuvra::teste::Transporte> transporte =
+        nuvra::teste::transporte_socket(socket());
+    std::optional<nuvra::teste::ServidorDev> servidor;
+    std::optional<nuvra::teste::ServicoReal> servico;
+    Processo driver;
     std::unique_ptr<teste::WebDriver> web;
 };
 
@@ -200,17 +186,18 @@ TEST_F(Sistema, UmUsuarioEntraInstalaAbreAtualizaVoltaDesinstalaEOCicloAtualiza)
     // Sign in: the page's button opens the login page in the (curl) browser, which comes back
     // to the app; the access lands in the Secret Service.
     std::optional<std::string> entrar;
-    ASSERT_TRUE(esperar(
+    ASSERT_TRUE(esperar_ate(
         [&] { return (entrar = web->primeiro("#entrar:not([hidden]) #btnEntrar")).has_value(); }));
     capturar("1-entrar");
     ASSERT_TRUE(web->clicar(*entrar));
-    ASSERT_TRUE(esperar([&] { return cartoes().size() == 3; }, 60s))
-        << ler(fs::path(std::getenv("HOME")) / "navegador.log");
-    EXPECT_EQ(ler(fs::path(std::getenv("HOME")) / "navegador.log").rfind(endereco + "/login?", 0),
-              0u);
+    ASSERT_TRUE(esperar_ate([&] { return cartoes().size() == 3; }, 60s))
+        << ler_arquivo(fs::path(std::getenv("HOME")) / "navegador.log");
+    EXPECT_EQ(
+        ler_arquivo(fs::path(std::getenv("HOME")) / "navegador.log").rfind(endereco + "/login?", 0),
+        0u);
     auto emitidos = nlohmann::json::parse(httplib::Client(endereco).Get("/_teste/conta")->body);
     auto guardado =
-        rodar("secret-tool lookup target 'dispositivo.Nuvra Dorvi' user dispositivo").texto;
+        rodar_shell("secret-tool lookup target 'dispositivo.Nuvra Dorvi' user dispositivo").texto;
     ASSERT_EQ(emitidos["tokens"].size(), 1u);
     EXPECT_EQ(guardado, emitidos["tokens"][0]);
     EXPECT_NE(web->executar("return document.querySelector('#contaMini').textContent;")
@@ -231,11 +218,11 @@ TEST_F(Sistema, UmUsuarioEntraInstalaAbreAtualizaVoltaDesinstalaEOCicloAtualiza)
     // Install, the download held back so that the progress bar can be seen.
     ajustar_downloads({{"atraso_ms", 5000}});
     ASSERT_NO_FATAL_FAILURE(clicar_no_cartao("Saudação", "Instalar"));
-    ASSERT_TRUE(esperar([&] { return cartao("Saudação").barra; }));
+    ASSERT_TRUE(esperar_ate([&] { return cartao("Saudação").barra; }));
     EXPECT_EQ(cartao("Saudação").botoes, std::vector<std::string>{"Instalando…"});
     capturar("3-instalando");
     ajustar_downloads({});
-    ASSERT_TRUE(esperar(
+    ASSERT_TRUE(esperar_ate(
         [&] { return cartao("Saudação").botoes == std::vector<std::string>{"Abrir"}; }, 60s))
         << cartao("Saudação").meta;
     EXPECT_FALSE(cartao("Saudação").barra);
@@ -246,32 +233,34 @@ TEST_F(Sistema, UmUsuarioEntraInstalaAbreAtualizaVoltaDesinstalaEOCicloAtualiza)
 
     // Open: the installed program itself runs.
     ASSERT_NO_FATAL_FAILURE(clicar_no_cartao("Saudação", "Abrir"));
-    EXPECT_TRUE(esperar([&] { return ler(registro()) == "saudacao 1.0.0\n"; })) << ler(registro());
+    EXPECT_TRUE(esperar_ate([&] { return ler_arquivo(registro()) == "saudacao 1.0.0\n"; }))
+        << ler_arquivo(registro());
 
     // The second version is published; the page offers it and installs it on request.
     publicar("catalogo-novo.json");
     ASSERT_TRUE(web->clicar(*web->primeiro("#recarregar")));
-    ASSERT_TRUE(esperar([&] {
+    ASSERT_TRUE(esperar_ate([&] {
         return cartao("Saudação").botoes == std::vector<std::string>{"Atualizar", "Abrir"};
     })) << cartao("Saudação").meta;
     EXPECT_EQ(cartao("Saudação").meta, "Versão 1.0.0 · nova 1.1.0 disponível · desinstalar");
     ASSERT_NO_FATAL_FAILURE(clicar_no_cartao("Saudação", "Atualizar"));
-    ASSERT_TRUE(esperar(
+    ASSERT_TRUE(esperar_ate(
         [&] { return cartao("Saudação").meta == "Versão 1.1.0 · voltar para 1.0.0 · desinstalar"; },
         60s))
         << cartao("Saudação").meta;
     EXPECT_EQ(atual("saudacao")["anterior"], "1.0.0");
     capturar("5-segunda-versao");
     ASSERT_NO_FATAL_FAILURE(clicar_no_cartao("Saudação", "Abrir"));
-    EXPECT_TRUE(esperar([&] { return ler(registro()) == "saudacao 1.0.0\nsaudacao 1.1.0\n"; }))
-        << ler(registro());
+    EXPECT_TRUE(esperar_ate([&] {
+        return ler_arquivo(registro()) == "saudacao 1.0.0\nsaudacao 1.1.0\n";
+    })) << ler_arquivo(registro());
 
     // Roll back, confirming the page's question.
     ASSERT_NO_FATAL_FAILURE(clicar_no_cartao("Saudação", "voltar para 1.0.0"));
     std::optional<std::string> pergunta;
-    ASSERT_TRUE(esperar([&] { return (pergunta = web->aceitar_confirmacao()).has_value(); }));
+    ASSERT_TRUE(esperar_ate([&] { return (pergunta = web->aceitar_confirmacao()).has_value(); }));
     EXPECT_EQ(*pergunta, "Voltar para a versão 1.0.0?");
-    ASSERT_TRUE(esperar([&] {
+    ASSERT_TRUE(esperar_ate([&] {
         return cartao("Saudação").meta ==
                "Versão 1.0.0 · nova 1.1.0 disponível · atualização automática pausada · "
                "voltar para 1.1.0 · desinstalar";
@@ -282,9 +271,9 @@ TEST_F(Sistema, UmUsuarioEntraInstalaAbreAtualizaVoltaDesinstalaEOCicloAtualiza)
 
     // Uninstall, confirming.
     ASSERT_NO_FATAL_FAILURE(clicar_no_cartao("Saudação", "desinstalar"));
-    ASSERT_TRUE(esperar([&] { return (pergunta = web->aceitar_confirmacao()).has_value(); }));
+    ASSERT_TRUE(esperar_ate([&] { return (pergunta = web->aceitar_confirmacao()).has_value(); }));
     EXPECT_EQ(pergunta->rfind("Desinstalar Saudação?", 0), 0u) << *pergunta;
-    ASSERT_TRUE(esperar([&] {
+    ASSERT_TRUE(esperar_ate([&] {
         return cartao("Saudação").botoes == std::vector<std::string>{"Instalar"};
     })) << cartao("Saudação").meta;
     EXPECT_FALSE(fs::exists(programas() / "saudacao"));
@@ -295,15 +284,15 @@ TEST_F(Sistema, UmUsuarioEntraInstalaAbreAtualizaVoltaDesinstalaEOCicloAtualiza)
     publicar("catalogo-primeiro.json");
     ASSERT_TRUE(web->clicar(*web->primeiro("#recarregar")));
     ASSERT_NO_FATAL_FAILURE(clicar_no_cartao("Saudação", "Instalar"));
-    ASSERT_TRUE(esperar(
+    ASSERT_TRUE(esperar_ate(
         [&] { return cartao("Saudação").botoes == std::vector<std::string>{"Abrir"}; }, 60s));
     publicar("catalogo-novo.json");
     web->fechar_sessao();
     // The next start must find the first instance gone, or it would only hand its command line
     // over to it and leave the driver waiting for a window that never comes.
-    ASSERT_TRUE(esperar([] { return !app_no_barramento(); }, 30s));
+    ASSERT_TRUE(esperar_ate([] { return !app_no_barramento(); }, 30s));
     ASSERT_NO_FATAL_FAILURE(abrir_app());
-    ASSERT_TRUE(esperar(
+    ASSERT_TRUE(esperar_ate(
         [&] { return cartao("Saudação").meta == "Versão 1.1.0 · voltar para 1.0.0 · desinstalar"; },
         60s))
         << cartao("Saudação").meta;

@@ -1,11 +1,10 @@
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "ambiente.h"
 #include "comum/configuracao.h"
 #include "dorvi/src/inicio.h"
 
@@ -14,19 +13,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ler(const fs::path& arquivo) {
-    std::ifstream f(arquivo, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
-
-struct PastaTemporaria {
-    fs::path caminho;
-    PastaTemporaria() {
-        char modelo[] = "/tmp/dorvi-inicio-XXXXXX";
-        caminho = mkdtemp(modelo);
-    }
-    ~PastaTemporaria() { fs::remove_all(caminho); }
-};
+using teste::ler;
+using teste::PastaTemporaria;
 
 TEST(DorviJson, CompactoComExeEVersaoNessaOrdem) {
     struct Caso {
@@ -46,7 +34,7 @@ TEST(DorviJson, CompactoComExeEVersaoNessaOrdem) {
 
 TEST(DorviJson, CriaAPastaESubstituiOConteudoInteiro) {
     PastaTemporaria tmp;
-    fs::path pasta = tmp.caminho / "dados" / "Nuvra";
+    fs::path pasta = tmp.caminho() / "dados" / "Nuvra";
     escrever_dorvi_json(pasta, "/um/caminho/bem/mais/comprido/que/o/segundo/NuvraDorvi");
     escrever_dorvi_json(pasta, "/b/NuvraDorvi");
     EXPECT_EQ(ler(pasta / "dorvi.json"), R"({"exe":"/b/NuvraDorvi","versao":")" +
@@ -55,9 +43,9 @@ TEST(DorviJson, CriaAPastaESubstituiOConteudoInteiro) {
 
 TEST(DorviJson, FalhaAoEscreverEIgnorada) {
     PastaTemporaria tmp;
-    std::ofstream(tmp.caminho / "arquivo") << "x";
-    escrever_dorvi_json(tmp.caminho / "arquivo" / "Nuvra", "/a");
-    EXPECT_EQ(ler(tmp.caminho / "arquivo"), "x");
+    std::ofstream(tmp.caminho() / "arquivo") << "x";
+    escrever_dorvi_json(tmp.caminho() / "arquivo" / "Nuvra", "/a");
+    EXPECT_EQ(ler(tmp.caminho() / "arquivo"), "x");
 }
 
 }  // namespace

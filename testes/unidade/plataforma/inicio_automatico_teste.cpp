@@ -1,6 +1,5 @@
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,20 +8,13 @@
 
 #include "plataforma/inicio_automatico.h"
 #include "plataforma/linux/desktop/inicio_automatico.h"
+#include "testes/apoio/caixa.h"
+#include "testes/apoio/processo.h"
 
 namespace nuvra::plataforma {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct PastaTemporaria {
-    fs::path caminho;
-    PastaTemporaria() {
-        char modelo[] = "/tmp/dorvi-inicio-XXXXXX";
-        caminho = mkdtemp(modelo);
-    }
-    ~PastaTemporaria() { fs::remove_all(caminho); }
-};
 
 // Reads Exec back the way a session starting the entry does: string escapes, then field codes,
 // then the quoting.
@@ -59,18 +51,15 @@ TEST(Autostart, ExecDevolveOCaminhoExatoEABandeja) {
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.exe);
-        PastaTemporaria tmp;
-        setenv("XDG_CONFIG_HOME", tmp.caminho.c_str(), 1);
-        registrar_inicio_automatico("Nuvra Dorvi", caso.exe, "--bandeja");
-        unsetenv("XDG_CONFIG_HOME");
-        fs::path entrada = tmp.caminho / "autostart" / "nuvra-dorvi.desktop";
+        teste::Caixa caixa;
+        {
+            teste::Variavel config("XDG_CONFIG_HOME", caixa.raiz().string());
+            registrar_inicio_automatico("Nuvra Dorvi", caso.exe, "--bandeja");
+        }
+        const fs::path entrada = caixa / "autostart" / "nuvra-dorvi.desktop";
         EXPECT_EQ(argumentos_de_exec(entrada), (std::vector<std::string>{caso.lido, "--bandeja"}));
-        std::string comando = "desktop-file-validate '" + entrada.string() + "' 2>&1";
-        FILE* validar = popen(comando.c_str(), "r");
-        char saida[2048] = {};
-        std::size_t n = fread(saida, 1, sizeof saida - 1, validar);
-        saida[n] = 0;
-        EXPECT_EQ(pclose(validar), 0) << saida;
+        const auto validar = teste::rodar({"desktop-file-validate", entrada.string()});
+        EXPECT_EQ(validar.codigo, 0) << validar.texto;
     }
 }
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -24,13 +23,11 @@ class PastaTemporaria {
 using nuvra::teste::Variavel;
 
 inline void gravar(const std::filesystem::path& caminho, std::string_view texto) {
-    std::filesystem::create_directories(caminho.parent_path());
-    std::ofstream(caminho, std::ios::binary) << texto;
+    nuvra::teste::gravar_arquivo(caminho, texto);
 }
 
 inline std::string ler(const std::filesystem::path& caminho) {
-    std::ifstream arquivo(caminho, std::ios::binary);
-    return {std::istreambuf_iterator<char>(arquivo), std::istreambuf_iterator<char>()};
+    return nuvra::teste::ler_arquivo(caminho);
 }
 
 }  // namespace nuvra::dorvi::teste

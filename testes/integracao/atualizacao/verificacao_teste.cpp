@@ -2,7 +2,6 @@
 // service to reach: every case here ends before the hand-off.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 
 #include <nlohmann/json.hpp>
@@ -29,26 +28,6 @@ class AplicativoFalso : public dorvi::Aplicativo {
 
   private:
     dorvi::Estado estado_;
-};
-
-// Sets a variable for one test and puts the old value back.
-class Variavel {
-  public:
-    Variavel(const char* nome, const std::string& valor) : nome_(nome) {
-        if (const char* v = std::getenv(nome)) antes_ = v;
-        ::setenv(nome, valor.c_str(), 1);
-    }
-    ~Variavel() {
-        if (antes_) {
-            ::setenv(nome_, antes_->c_str(), 1);
-        } else {
-            ::unsetenv(nome_);
-        }
-    }
-
-  private:
-    const char* nome_;
-    std::optional<std::string> antes_;
 };
 
 class Verificacao : public testing::Test {

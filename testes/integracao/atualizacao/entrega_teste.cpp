@@ -24,14 +24,15 @@ class Entrega : public testing::Test {
     void SetUp() override {
         fs::create_directories(caixa / "registro");
         fs::permissions(caixa / "registro", fs::perms(0777));
-        gravar_arquivo(caixa / "registro" / "eventos", "", 0666);
-        gravar_arquivo(servico.bin() / "NuvraDorvi", script_registrador(caixa, "app"), 0755);
+        gravar_arquivo(caixa / "registro" / "eventos", "", fs::perms(0666));
+        gravar_arquivo(servico.bin() / "NuvraDorvi", script_registrador(caixa, "app"),
+                       fs::perms(0755));
     }
 
     // A fresh copy of the setup program for each signature.
     fs::path programa(std::string_view nome) {
         auto caminho = caixa / nome;
-        gravar_arquivo(caminho, script_registrador(caixa, "setup"), 0644);
+        gravar_arquivo(caminho, script_registrador(caixa, "setup"), fs::perms(0644));
         return caminho;
     }
 
@@ -92,7 +93,7 @@ class ReaberturaNaPartida : public Entrega, public testing::WithParamInterface<C
 TEST_P(ReaberturaNaPartida, RegistroInvalidoEApagadoSemReabrir) {
     const auto& c = GetParam();
     fs::create_directories(servico.dados());
-    gravar_arquivo(servico.dados() / "reabrir.json", c.texto, 0600);
+    gravar_arquivo(servico.dados() / "reabrir.json", c.texto, fs::perms(0600));
     servico.iniciar(/*como_servico=*/true);
     EXPECT_EQ(fs::exists(servico.dados() / "reabrir.json"), !c.apagado);
     const auto registro = log();
@@ -130,7 +131,7 @@ class ComoRoot : public Entrega {
 TEST_F(ComoRoot, RegistroDeixadoReabreOAplicativoComoOUsuarioNaPartida) {
     fs::create_directories(servico.dados());
     gravar_arquivo(servico.dados() / "reabrir.json",
-                   R"({"sessao":)" + std::to_string(usuario->uid()) + "}", 0600);
+                   R"({"sessao":)" + std::to_string(usuario->uid()) + "}", fs::perms(0600));
     servico.iniciar(/*como_servico=*/true);
     EXPECT_FALSE(fs::exists(servico.dados() / "reabrir.json"));
     ASSERT_TRUE(esperar_ate([&] { return !eventos().empty(); }));
@@ -152,8 +153,8 @@ TEST_F(ComoRoot, AtualizacaoDePontaAPonta) {
     ASSERT_EQ(::chown(temporaria.c_str(), usuario->uid(), usuario->gid()), 0);
     fs::copy_file(NUVRA_CLIENTE_EXE, servico.bin() / "cliente_autoatualizar");
     auto ambiente = servico.ambiente();
-    ambiente.emplace_back("NUVRA_DORVI_SERVIDOR", servidor.endereco() + "/");
-    ambiente.emplace_back("TMPDIR", temporaria.string());
+    ambiente["NUVRA_DORVI_SERVIDOR"] = servidor.endereco() + "/";
+    ambiente["TMPDIR"] = temporaria.string();
     auto cliente = rodar(usuario->como({(servico.bin() / "cliente_autoatualizar").string(),
                                         servidor.certificado().string()}),
                          ambiente);
