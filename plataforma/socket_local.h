@@ -43,6 +43,10 @@ class ConexaoLocal {
     // Tells the peer nothing more will be written (it reads the end of the stream).
     void encerrar_envio();
     Peer peer() const;
+    // The reply is complete. Where the connection is the listening endpoint itself (a named pipe
+    // instance) the client is given the time to take it and the connection ends here, so that
+    // the next endpoint can be made; elsewhere nothing happens before it is closed.
+    void concluir();
     void fechar();
 
     // The open connection as the system knows it; only plataforma/ sees its insides.
@@ -53,6 +57,9 @@ class ConexaoLocal {
     std::unique_ptr<Estado> estado_;
     std::optional<std::chrono::steady_clock::time_point> prazo_;
 };
+
+// The failure text of EscutaLocal::abrir when the endpoint's access list cannot be built.
+inline constexpr std::string_view falha_descritor = "descritor de segurança";
 
 // One attempt to connect; the failure text is the system's.
 [[nodiscard]] Resultado<ConexaoLocal> conectar_local(const std::filesystem::path& caminho);

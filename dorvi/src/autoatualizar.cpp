@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "comum/caminho_texto.h"
 #include "comum/configuracao.h"
 #include "comum/protocolo.h"
-#include "comum/texto.h"
 #include "dorvi/src/autoatualizar_assinatura.h"
 #include "dorvi/src/autoatualizar_manifesto.h"
 #include "dorvi/src/estado.h"
@@ -17,9 +17,6 @@
 
 namespace nuvra::dorvi {
 namespace {
-
-constexpr std::string_view texto_caminho_invalido =
-    "O caminho da pasta temporária não é um texto válido.";
 
 const std::string agente =
     "User-Agent: nuvra-dorvi-atualizador/" + std::string(config::versao_dorvi);
@@ -78,11 +75,12 @@ Resultado<void> autoatualizar(Aplicativo& app) {
     if (!temporaria) return falha(temporaria.error());
     const auto arquivo = *temporaria / nome_arquivo_instalador(atualizacao.versao);
     // The request carries the path as JSON text.
-    if (!utf8_valido(arquivo.native())) return falha(std::string(texto_caminho_invalido));
+    const auto texto_arquivo = texto_de_caminho(arquivo);
+    if (!texto_arquivo) return falha(std::string(texto_caminho_invalido));
     if (auto r = plataforma::gravar_arquivo_privado(arquivo, *bytes); !r) return falha(r.error());
 
     auto entregue =
-        enviar_pedido(AtualizarDorvi{arquivo.string(), atualizacao.download.assinatura});
+        enviar_pedido(AtualizarDorvi{*texto_arquivo, atualizacao.download.assinatura});
     if (!entregue) return falha(entregue.error());
     // The service waits at most 60 s for this process before running the setup program.
     app.encerrar(0);

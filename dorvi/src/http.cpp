@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include "comum/caminho_texto.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -246,7 +248,7 @@ ResultadoHttp<RespostaHttp> enviar_http(const PedidoHttp& pedido, const AoCabeca
 
 void usar_autoridades(std::filesystem::path arquivo_ca) {
     std::lock_guard trava(mutex_autoridades);
-    arquivo_autoridades = arquivo_ca.string();
+    arquivo_autoridades = texto_de_caminho(arquivo_ca).value_or("");
 }
 
 void usar_limite_parada(std::chrono::milliseconds limite) {

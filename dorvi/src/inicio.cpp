@@ -39,8 +39,17 @@ void escrever_dorvi_json(const std::filesystem::path& pasta_dados, std::string_v
 void registrar_inicio() {
     const auto exe = plataforma::caminho_executavel();
     if (exe.empty()) return;
-    escrever_dorvi_json(pasta_dados(), exe.string());
-    plataforma::registrar_inicio_automatico(config::nome_produto, exe.string(), "--bandeja");
+    // Bytes that are not UTF-8 are replaced where the text is written; a path with no UTF-8 form
+    // at all (an unpaired surrogate where paths are UTF-16) leaves both unwritten.
+    std::string texto;
+    try {
+        const auto u8 = exe.u8string();
+        texto.assign(u8.begin(), u8.end());
+    } catch (const std::exception&) {
+        return;
+    }
+    escrever_dorvi_json(pasta_dados(), texto);
+    plataforma::registrar_inicio_automatico(config::nome_produto, texto, "--bandeja");
 }
 
 }  // namespace nuvra::dorvi

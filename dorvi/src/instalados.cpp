@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "comum/caminho_texto.h"
 #include "comum/regras.h"
 #include "dorvi/src/dados.h"
 #include "plataforma/ambiente.h"
@@ -13,7 +14,8 @@ namespace nuvra::dorvi {
 std::filesystem::path raiz_apps() {
     if (plataforma::variavel_ambiente("NUVRA_APPS_LOCAL")) return pasta_dados() / "apps";
     const auto programas = plataforma::variavel_ambiente("ProgramFiles");
-    return (programas ? std::filesystem::path(*programas) : plataforma::pasta_programas_padrao()) /
+    return (programas ? caminho_de_texto(*programas).value_or(std::filesystem::path())
+                      : plataforma::pasta_programas_padrao()) /
            "Nuvra";
 }
 
@@ -26,7 +28,9 @@ Resultado<void> abrir_programa(std::string_view id) {
     if (!id_valido(id)) return falha(std::string(texto_programa_invalido));
     const auto registro = ler_instalado(id);
     if (!registro) return falha(std::string(texto_programa_nao_instalado));
-    const auto programa = raiz_apps() / id / registro->versao / caminho_exe(registro->exe);
+    const auto versao = caminho_de_texto(registro->versao);
+    if (!versao) return falha(std::string(texto_nao_abriu));
+    const auto programa = raiz_apps() / id / *versao / caminho_exe(registro->exe);
     const auto pasta = programa.has_parent_path() ? programa.parent_path() : programa;
     if (!plataforma::iniciar_programa(programa, pasta)) return falha(std::string(texto_nao_abriu));
     return {};

@@ -12,6 +12,10 @@
 
 namespace nuvra::dorvi {
 
+// A file the request names by its path, where that path has no text form.
+inline constexpr std::string_view texto_caminho_invalido =
+    "O caminho da pasta temporária não é um texto válido.";
+
 inline constexpr std::string_view texto_servico_parado =
     "O serviço do Nuvra Dorvi não está rodando. Reinstale o Nuvra Dorvi.";
 

@@ -10,4 +10,8 @@ std::filesystem::path caminho_executavel() {
     return ec ? std::filesystem::path() : p;
 }
 
+std::string nome_de_executavel(std::string_view nome) {
+    return std::string(nome);
+}
+
 }  // namespace nuvra::plataforma

@@ -3,6 +3,7 @@
 #include "comum/instalado.h"
 #include "comum/regras.h"
 #include "plataforma/atalho.h"
+#include "plataforma/processo.h"
 
 namespace nuvra::servico {
 
@@ -22,7 +23,7 @@ fs::path icone_do_programa(const Raizes& raizes, std::string_view id, const fs::
 
 void criar_atalho(const Raizes& raizes, std::string_view id, std::string_view nome) {
     if (!raizes.menu_iniciar || !id_valido(id)) return;
-    const fs::path alvo = raizes.pasta_exe / nome_aplicativo;
+    const fs::path alvo = raizes.pasta_exe / plataforma::nome_de_executavel(nome_aplicativo);
     plataforma::criar_atalho(*raizes.menu_iniciar, {std::string(nome), alvo, std::string(id),
                                                     icone_do_programa(raizes, id, alvo)});
 }

@@ -6,10 +6,12 @@
 #include <system_error>
 #include <thread>
 
+#include "comum/caminho_texto.h"
 #include "comum/configuracao.h"
 #include "comum/minisign.h"
 #include "plataforma/arquivo.h"
 #include "plataforma/pasta_privada.h"
+#include "plataforma/processo.h"
 #include "plataforma/processo_filho.h"
 #include "servico/src/raizes.h"
 #include "servico/src/reabrir.h"
@@ -51,7 +53,7 @@ Resultado<std::string> tratar_atualizar_dorvi(const std::string& arquivo,
     std::error_code ec;
     std::filesystem::create_directories(dados, ec);
     const auto pasta = dados / "atualizacao";
-    const auto programa = pasta / "nuvra-dorvi-setup";
+    const auto programa = pasta / plataforma::nome_de_executavel("nuvra-dorvi-setup");
     const auto novo = pasta / "nuvra-dorvi-setup.novo";
 
     // The file is copied and hashed in one pass, never held whole in memory; the copy takes
@@ -64,11 +66,14 @@ Resultado<std::string> tratar_atualizar_dorvi(const std::string& arquivo,
     }
     bool copiado = copia.has_value();
     ResumoInstalador resumo;
-    const auto lido =
-        plataforma::ler_em_blocos(arquivo, maior_instalador, [&](std::string_view bloco) {
-            resumo.acrescentar(bloco);
-            if (copiado && !copia->escrever(bloco)) copiado = false;
-        });
+    const auto bloco_lido = [&](std::string_view bloco) {
+        resumo.acrescentar(bloco);
+        if (copiado && !copia->escrever(bloco)) copiado = false;
+    };
+    // A name the system cannot hold names no file.
+    const auto caminho = caminho_de_texto(arquivo);
+    const auto lido = caminho ? plataforma::ler_em_blocos(*caminho, maior_instalador, bloco_lido)
+                              : std::unexpected(plataforma::FalhaLeitura::nao_encontrado);
     if (copia && !copia->fechar()) copiado = false;
     const auto descartar = [&] {
         if (copia) std::filesystem::remove(novo, ec);

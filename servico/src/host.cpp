@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "comum/caminho_texto.h"
 #include "plataforma/servico_host.h"
 #include "plataforma/socket_local.h"
 #include "servico/src/raizes.h"
@@ -20,7 +21,8 @@ std::atomic<bool> parar{false};
 void modo_console() {
     static const std::atomic<bool> nunca{false};
     const Raizes raizes = resolver_raizes();
-    std::cerr << "[nuvra-dorvi-servico] console; programas em " << raizes.programas.string() << '\n'
+    std::cerr << "[nuvra-dorvi-servico] console; programas em "
+              << texto_de_caminho(raizes.programas).value_or(raizes.programas.string()) << '\n'
               << std::flush;
     servir_pipe(raizes, nunca);
 }

@@ -1,5 +1,6 @@
 #include "servico/src/nome_zip.h"
 
+#include "comum/caminho_texto.h"
 #include "servico/src/zip_diretorio.h"
 
 namespace nuvra::servico {
@@ -39,8 +40,12 @@ Resultado<CaminhoEntrada> caminho_da_entrada(std::string_view nome) {
         }
         inicio = fim + 1;
     }
-    for (const auto parte : partes)
-        c.relativo /= std::filesystem::path(parte);
+    for (const auto parte : partes) {
+        // A name the system cannot hold cannot be written either.
+        const auto caminho = caminho_de_texto(parte);
+        if (!caminho) return invalido();
+        c.relativo /= *caminho;
+    }
     return c;
 }
 

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "comum/caminho_texto.h"
 #include "comum/regras.h"
 #include "plataforma/arquivo.h"
 #include "plataforma/disco.h"
@@ -64,7 +65,7 @@ void limpar_versoes(const fs::path& pasta_programa, std::string_view versao,
     fs::directory_iterator it(pasta_programa, ec);
     if (ec) return;
     for (const auto& item : it) {
-        const std::string nome = item.path().filename().string();
+        const std::string nome = texto_de_caminho(item.path().filename()).value_or("");
         std::error_code ec_item;
         if (!fs::is_directory(item.status(ec_item)) || ec_item) continue;
         if (nome == versao || (anterior && nome == *anterior)) continue;

@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "comum/caminho_texto.h"
 #include "plataforma/ambiente.h"
 #include "plataforma/pastas.h"
 #include "plataforma/processo.h"
@@ -15,9 +16,14 @@ namespace {
 
 using plataforma::variavel_ambiente;
 
+// The environment's text is UTF-8 on every system; taken byte for byte should it not be.
+std::filesystem::path caminho_do_ambiente(const std::string& texto) {
+    return caminho_de_texto(texto).value_or(std::filesystem::path(texto));
+}
+
 std::filesystem::path dados_do_sistema() {
     const auto dados = variavel_ambiente("ProgramData");
-    return dados ? std::filesystem::path(*dados) : plataforma::pasta_dados_sistema_padrao();
+    return dados ? caminho_do_ambiente(*dados) : plataforma::pasta_dados_sistema_padrao();
 }
 
 }  // namespace
@@ -26,11 +32,11 @@ Raizes resolver_raizes() {
     Raizes r;
     // A variable counts as present whenever it is set, even to the empty text.
     if (auto raiz = variavel_ambiente("NUVRA_SERVICO_RAIZ")) {
-        r.programas = *raiz;
+        r.programas = caminho_do_ambiente(*raiz);
     } else {
         const auto programas = variavel_ambiente("ProgramFiles");
         r.programas =
-            (programas ? std::filesystem::path(*programas) : plataforma::pasta_programas_padrao()) /
+            (programas ? caminho_do_ambiente(*programas) : plataforma::pasta_programas_padrao()) /
             "Nuvra";
         r.menu_iniciar =
             plataforma::pasta_menu_do_sistema(variavel_ambiente("ProgramData")) / "Nuvra";

@@ -5,7 +5,9 @@
 #include "comum/json_estrito.h"
 #include "comum/texto.h"
 #include "plataforma/arquivo.h"
+#include "plataforma/processo.h"
 #include "plataforma/sessao.h"
+#include "servico/src/atalho.h"
 #include "servico/src/raizes.h"
 
 namespace nuvra::servico {
@@ -48,7 +50,8 @@ void reabrir_aplicativo() {
     auto sessao = ler_reabertura(lido->vista());
     if (!sessao) return;
 
-    const auto aplicativo = resolver_raizes().pasta_exe / "NuvraDorvi";
+    const auto aplicativo =
+        resolver_raizes().pasta_exe / plataforma::nome_de_executavel(nome_aplicativo);
     if (!plataforma::usuario_na_sessao(*sessao)) {
         escrever_log_servico("sem usuário na sessão para reabrir o Dorvi");
         return;

@@ -30,6 +30,7 @@ void atender(const Raizes& raizes, plataforma::ConexaoLocal& conexao,
     // The reply has a bound of its own: a client that never reads must not hold us.
     conexao.definir_prazo(std::chrono::steady_clock::now() + opcoes.prazo_conexao);
     (void)conexao.escrever(escrever_linha(resposta));
+    conexao.concluir();
 }
 
 }  // namespace
@@ -39,11 +40,14 @@ void servir_pipe(const Raizes& raizes, const std::atomic<bool>& parar,
     std::optional<plataforma::EscutaLocal> escuta;
     const auto escutar = [&] {
         escuta.reset();
-        if (auto nova = plataforma::EscutaLocal::abrir(opcoes.socket)) {
+        auto nova = plataforma::EscutaLocal::abrir(opcoes.socket);
+        if (nova) {
             escuta.emplace(std::move(*nova));
             return;
         }
-        escrever_log_servico("não consegui criar o pipe");
+        escrever_log_servico(nova.error() == plataforma::falha_descritor
+                                 ? plataforma::falha_descritor
+                                 : "não consegui criar o pipe");
         std::this_thread::sleep_for(std::chrono::seconds(2));
     };
     while (!parar.load()) {

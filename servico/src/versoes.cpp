@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "comum/caminho_texto.h"
 #include "comum/catalogo.h"
 #include "comum/regras.h"
 #include "comum/sha256.h"
@@ -17,8 +18,11 @@ Resultado<Instalado> instalar_programa(const Raizes& raizes, const Instalar& ped
     if (!apps) return falha(apps.error());
     const auto entrada = std::ranges::find(*apps, pedido.id, &AppCatalogo::id);
     if (entrada == apps->end()) return falha("Programa não está no catálogo.");
+    // A name the system cannot hold names no file.
+    const auto caminho = caminho_de_texto(pedido.arquivo);
+    if (!caminho) return falha("Arquivo não encontrado.");
     Sha256 digest;
-    auto pacote = ler_arquivo(pedido.arquivo, [&](std::string_view p) { digest.acrescentar(p); });
+    auto pacote = ler_arquivo(*caminho, [&](std::string_view p) { digest.acrescentar(p); });
     if (!pacote) return falha(pacote.error());
     if (!digest_confere(digest.hex(), entrada->sha256))
         return falha("O arquivo não confere com o catálogo. Nada foi instalado.");

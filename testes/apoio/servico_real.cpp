@@ -48,6 +48,12 @@ fs::path binario_servico() {
     return NUVRA_SERVICO_EXE;
 }
 
+std::vector<std::string> Transporte::comando(const fs::path& binario,
+                                             std::vector<std::string> argumentos, Ambiente&) const {
+    argumentos.insert(argumentos.begin(), binario.string());
+    return argumentos;
+}
+
 std::unique_ptr<Transporte> transporte_socket(const fs::path& caminho) {
     return std::make_unique<TransporteSocket>(caminho);
 }
@@ -60,7 +66,7 @@ ServicoReal::ServicoReal(const Caixa& caixa, const Transporte& transporte, Ambie
       argumentos_(std::move(argumentos)) {
     ambiente_.try_emplace("NOTIFY_SOCKET", std::nullopt);
     ambiente_["NUVRA_DORVI_PIPE"] = transporte_.endereco();
-    argumentos_.insert(argumentos_.begin(), binario.string());
+    argumentos_ = transporte_.comando(binario, std::move(argumentos_), ambiente_);
     processo_ = Processo(argumentos_, ambiente_, {.erros = saida_erro()});
 }
 

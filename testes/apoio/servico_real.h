@@ -25,6 +25,18 @@ class Transporte {
     // connection for about ten seconds, as the application's client does. "<sem conexão>" when
     // none could be had.
     virtual std::string trocar(std::string_view bytes) const = 0;
+    // True when the client can say it sends nothing more and keep reading (a socket can, a pipe
+    // cannot: there the server reads up to the line feed, or until its bound).
+    virtual bool encerra_envio() const { return true; }
+    // A file of this machine as the service names it.
+    virtual std::string caminho(const fs::path& arquivo) const { return arquivo.string(); }
+    // True when the service's file system tells names apart by case.
+    virtual bool distingue_caixa() const { return true; }
+    // The command that starts the service's `binario` (this build's) with `argumentos` and the
+    // variables of `ambiente`.
+    virtual std::vector<std::string> comando(const fs::path& binario,
+                                             std::vector<std::string> argumentos,
+                                             Ambiente& ambiente) const;
 };
 
 // The service's binary, for tests that start it with arguments of their own.
@@ -32,6 +44,9 @@ fs::path binario_servico();
 
 // The Unix stream socket at `caminho`.
 std::unique_ptr<Transporte> transporte_socket(const fs::path& caminho);
+// The Windows service under Wine on a named pipe of its own, when the variables of
+// transporte_pipe.cpp name the Windows build's programs; else the socket <caixa>/s.sock.
+std::unique_ptr<Transporte> transporte_escolhido(const Caixa& caixa);
 
 class ServicoReal {
   public:

@@ -28,9 +28,28 @@ Servico::Servico(const std::vector<std::string>& argumentos, const Ambiente& amb
           }(),
           ambiente, {.erros = saida_erro}) {}
 
+namespace {
+
+// The transport of each running ServicoNoSandbox by its address, so the helpers that take the
+// address reach the service the way it listens.
+std::map<std::string, const Transporte*>& transportes() {
+    static std::map<std::string, const Transporte*> ativos;
+    return ativos;
+}
+
+const Transporte& transporte_de(const fs::path& socket, std::unique_ptr<Transporte>& avulso) {
+    const auto& ativos = transportes();
+    if (const auto it = ativos.find(socket.string()); it != ativos.end()) return *it->second;
+    avulso = transporte_socket(socket);
+    return *avulso;
+}
+
+}  // namespace
+
 ServicoNoSandbox::ServicoNoSandbox(bool raiz_servico) {
-    socket = sandbox.raiz / "s.sock";
-    transporte = transporte_socket(socket);
+    transporte = transporte_escolhido(sandbox.caixa);
+    socket = transporte->endereco();
+    transportes()[socket.string()] = transporte.get();
     dados = sandbox.raiz / "dados";
     if (raiz_servico) {
         programas = sandbox.raiz / "programas";
@@ -39,6 +58,14 @@ ServicoNoSandbox::ServicoNoSandbox(bool raiz_servico) {
         menu = dados / "applications" / "Nuvra";
     }
     iniciar();
+}
+
+ServicoNoSandbox::~ServicoNoSandbox() {
+    transportes().erase(socket.string());
+}
+
+std::string ServicoNoSandbox::caminho(const fs::path& arquivo) const {
+    return transporte->caminho(arquivo);
 }
 
 void ServicoNoSandbox::iniciar() {
@@ -87,7 +114,8 @@ void esperar_recusa(const fs::path& socket) {
 }
 
 std::string trocar(const fs::path& socket, std::string_view bytes) {
-    return transporte_socket(socket)->trocar(bytes);
+    std::unique_ptr<Transporte> avulso;
+    return transporte_de(socket, avulso).trocar(bytes);
 }
 
 nlohmann::json pedir(const fs::path& socket, const nlohmann::json& pedido) {
@@ -142,13 +170,18 @@ std::string sha256_de(const fs::path& arquivo) {
     return sha256_arquivo(arquivo);
 }
 
+std::string caminho_para(const fs::path& socket, const fs::path& arquivo) {
+    std::unique_ptr<Transporte> avulso;
+    return transporte_de(socket, avulso).caminho(arquivo);
+}
+
 nlohmann::json instalar(const fs::path& socket, const Programa& p, const fs::path& pacote) {
     const std::string m = manifesto({p});
     return pedir(socket, {{"op", "instalar"},
                           {"manifesto", m},
                           {"assinatura", assinar(m)},
                           {"id", p.id},
-                          {"arquivo", pacote.string()}});
+                          {"arquivo", caminho_para(socket, pacote)}});
 }
 
 nlohmann::json instalar_pacote(const fs::path& socket, const std::string& id,

@@ -33,14 +33,20 @@ class Servico : public Processo {
             const fs::path& saida_erro);
 };
 
-// A service in console mode inside a sandbox; `raiz_servico` sets NUVRA_SERVICO_RAIZ, otherwise
-// ProgramFiles and ProgramData point into the sandbox.
+// A service in console mode inside a sandbox, reached through the transport the run chose
+// (transporte_escolhido): `socket` is its address; `raiz_servico` sets NUVRA_SERVICO_RAIZ,
+// otherwise ProgramFiles and ProgramData point into the sandbox.
 struct ServicoNoSandbox {
     Sandbox sandbox;
     fs::path socket, programas, dados, menu;
     std::unique_ptr<Transporte> transporte;
     std::optional<ServicoReal> servico;
     explicit ServicoNoSandbox(bool raiz_servico = true);
+    ~ServicoNoSandbox();
+    ServicoNoSandbox(const ServicoNoSandbox&) = delete;
+    ServicoNoSandbox& operator=(const ServicoNoSandbox&) = delete;
+    // A file of the sandbox as the service names it.
+    std::string caminho(const fs::path& arquivo) const;
     // Starts it again (after a crash the test caused), waiting until it takes connections.
     void iniciar();
 };
@@ -63,6 +69,8 @@ std::string manifesto(const std::vector<Programa>& programas);
 std::string assinar(std::string_view manifesto);
 std::string sha256_de(const fs::path& arquivo);
 
+// A file of this machine as the service at `socket` names it.
+std::string caminho_para(const fs::path& socket, const fs::path& arquivo);
 nlohmann::json instalar(const fs::path& socket, const Programa& p, const fs::path& pacote);
 // A signed one-entry catalogue for a package file.
 nlohmann::json instalar_pacote(const fs::path& socket, const std::string& id,

@@ -147,7 +147,7 @@ TEST_F(Instalacao, FalhasDoInstalarNaoMudamNada) {
     std::string alterado = m;
     alterado[alterado.size() - 3] ^= 1;
     const std::string com_ruim = manifesto({bom, {"outro", "O", "1..0", sha, "x"}});
-    const std::string pasta = (s.sandbox.raiz / "uma-pasta").string();
+    const auto pasta = s.sandbox.raiz / "uma-pasta";
     fs::create_directories(pasta);
     fs::create_symlink(zip, s.sandbox.raiz / "link.zip");
     const std::string dois = manifesto({{"jogo", "J", "2.0", "00", "x"}, bom});
@@ -164,13 +164,13 @@ TEST_F(Instalacao, FalhasDoInstalarNaoMudamNada) {
     } casos[] = {
         {alterado, assinar(m), "jogo", "/nao/existe",
          "O catálogo recebido não tem a assinatura da Nuvra."},
-        {m, "", "jogo", zip.string(), "O catálogo recebido não tem a assinatura da Nuvra."},
-        {"[]", assinar("[]"), "jogo", zip.string(), "Catálogo em formato inesperado."},
-        {com_ruim, assinar(com_ruim), "jogo", zip.string(), "Catálogo com dados inválidos."},
-        {m, assinar(m), "Jogo", zip.string(), "Programa não está no catálogo."},
+        {m, "", "jogo", s.caminho(zip), "O catálogo recebido não tem a assinatura da Nuvra."},
+        {"[]", assinar("[]"), "jogo", s.caminho(zip), "Catálogo em formato inesperado."},
+        {com_ruim, assinar(com_ruim), "jogo", s.caminho(zip), "Catálogo com dados inválidos."},
+        {m, assinar(m), "Jogo", s.caminho(zip), "Programa não está no catálogo."},
         {m, assinar(m), "jogo", "/nao/existe", "Arquivo não encontrado."},
-        {m, assinar(m), "jogo", pasta, "Arquivo inválido."},
-        {dois, assinar(dois), "jogo", zip.string(),
+        {m, assinar(m), "jogo", s.caminho(pasta), "Arquivo inválido."},
+        {dois, assinar(dois), "jogo", s.caminho(zip),
          "O arquivo não confere com o catálogo. Nada foi instalado."},
     };
     for (const auto& c : casos) {
@@ -187,7 +187,7 @@ TEST_F(Instalacao, FalhasDoInstalarNaoMudamNada) {
                                     {"manifesto", maiusculo},
                                     {"assinatura", assinar(maiusculo)},
                                     {"id", "jogo"},
-                                    {"arquivo", (s.sandbox.raiz / "link.zip").string()}});
+                                    {"arquivo", s.caminho(s.sandbox.raiz / "link.zip")}});
     EXPECT_EQ(r, registro("2.0", "bin/jogo", std::nullopt, false));
 }
 

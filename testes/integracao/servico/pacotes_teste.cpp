@@ -135,7 +135,8 @@ TEST_F(Pacotes, HostisRecusadosSemEscreverFora) {
         {"barra-invertida", entradas_com(entrada("\\fora.txt", "x")), caminho},
         {"unidade", entradas_com(entrada("C:fora.txt", "x")), caminho},
         {"rede", entradas_com(entrada("\\\\srv\\x\\fora.txt", "x")), caminho},
-        {"nul", entradas_com({{"nome_hex", "617070002e747874"}, {"dados", "x"}}), caminho},
+        // Not named "nul": that is a device on Windows, whose service this table also serves.
+        {"nul-no-nome", entradas_com({{"nome_hex", "617070002e747874"}, {"dados", "x"}}), caminho},
         {"bzip2", entradas_com(entrada("app", "x", "bzip2")), corrompido},
         {"lzma", entradas_com(entrada("app", "x", "lzma")), corrompido},
         {"assinatura-local", local_diferente({{"assinatura", true}}), corrompido},
@@ -262,7 +263,12 @@ TEST_F(Pacotes, EscritosJuntosComoEmOrdem) {
         if (c.erros.empty()) {
             ASSERT_EQ(r["ok"], true) << c.nome << ": " << r;
             EXPECT_EQ(ler(s.programas / "ordem" / v / "dup.txt"), "2");
-            EXPECT_EQ(ler(s.programas / "ordem" / v / "DUP.txt"), "3");
+            // Where case does not count, the two spellings are one file, which the last wrote.
+            if (s.transporte->distingue_caixa()) {
+                EXPECT_EQ(ler(s.programas / "ordem" / v / "DUP.txt"), "3");
+            } else {
+                EXPECT_FALSE(fs::exists(s.programas / "ordem" / v / "DUP.txt"));
+            }
             EXPECT_EQ(ler(s.programas / "ordem" / v / "m" / "39.txt"), std::string(3039, 'm'));
             continue;
         }

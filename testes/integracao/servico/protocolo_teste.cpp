@@ -39,7 +39,9 @@ TEST_F(Protocolo, CadaLinhaRecebeUmaRespostaEOLacoContinua) {
     } casos[] = {
         {"{\"op\":\"ping\"}\r\n", pong},
         {"  {\"op\":\"ping\"}  \n", pong},
-        {"[\"ping\"]", pong},
+        // Without a line feed only the end of the stream ends the request; a pipe has none
+        // short of closing, so there the server's bound ends it.
+        {"[\"ping\"]", s.transporte->encerra_envio() ? pong : invalido},
         {"{\"op\":\"ping\"}\n{\"op\":\"nada\"}\n", pong},
         {"\n", invalido},
         {"", invalido},
@@ -56,7 +58,7 @@ TEST_F(Protocolo, CadaLinhaRecebeUmaRespostaEOLacoContinua) {
         EXPECT_EQ(trocar(s.socket, c.pedido), c.resposta) << c.pedido;
     // A self-update reaches its hand-off, which refuses a missing setup program.
     const auto r = pedir(s.socket, {{"op", "atualizar_dorvi"},
-                                    {"arquivo", (s.sandbox.raiz / "nao-existe").string()},
+                                    {"arquivo", s.caminho(s.sandbox.raiz / "nao-existe")},
                                     {"assinatura", "x"}});
     EXPECT_EQ(r["ok"], false);
     EXPECT_NE(r["erro"], "pedido inválido");
@@ -102,9 +104,9 @@ TEST_F(Protocolo, InstaladorRecusadoNaoOcupaMemoriaNemFica) {
     escrever(grande, "");
     fs::resize_file(grande, 256 << 20);
     for (const std::string assinatura : {"%%%", ""}) {
-        const auto r = pedir(
-            s.socket,
-            {{"op", "atualizar_dorvi"}, {"arquivo", grande.string()}, {"assinatura", assinatura}});
+        const auto r = pedir(s.socket, {{"op", "atualizar_dorvi"},
+                                        {"arquivo", s.caminho(grande)},
+                                        {"assinatura", assinatura}});
         EXPECT_EQ(r, nlohmann::json::parse(falha("Assinatura em formato inválido.")));
     }
     // The file is hashed as it is staged, not read whole first.

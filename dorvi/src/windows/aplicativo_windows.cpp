@@ -1,0 +1,79 @@
+#include "dorvi/src/windows/aplicativo_windows.h"
+
+#include <objbase.h>
+#include <shellapi.h>
+
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "dorvi/src/windows/bandeja.h"
+#include "dorvi/src/windows/instancia.h"
+#include "dorvi/src/windows/janela.h"
+#include "plataforma/windows/texto_largo.h"
+
+namespace nuvra::dorvi {
+
+AplicativoWindows::AplicativoWindows(HWND mensagens)
+    : mensagens_(mensagens), thread_principal_(GetCurrentThreadId()) {}
+
+void AplicativoWindows::definir_janela(HWND janela, std::unique_ptr<VistaWeb> vista) {
+    janela_ = janela;
+    vista_ = std::move(vista);
+}
+
+void AplicativoWindows::no_thread_principal(std::function<void()> tarefa, bool ja_se_possivel) {
+    if (ja_se_possivel && GetCurrentThreadId() == thread_principal_) {
+        tarefa();
+        return;
+    }
+    postar_tarefa(mensagens_, std::move(tarefa));
+}
+
+Resultado<void> AplicativoWindows::emitir(std::string_view evento, nlohmann::ordered_json payload) {
+    no_thread_principal(
+        [this, evento = std::string(evento), payload = std::move(payload)] {
+            if (vista_) vista_->emitir(evento, payload);
+        },
+        true);
+    return {};
+}
+
+void AplicativoWindows::mostrar_janela() {
+    no_thread_principal(
+        [this] {
+            if (janela_ != nullptr) mostrar(janela_);
+        },
+        true);
+}
+
+void AplicativoWindows::encerrar(int codigo) {
+    // Work in progress is not waited for; the icon must not linger in the notification area.
+    if (janela_ != nullptr) remover_bandeja(janela_);
+    std::fflush(nullptr);
+    ExitProcess(static_cast<UINT>(codigo));
+}
+
+Resultado<void> AplicativoWindows::abrir_url(const std::string& url) {
+    auto largo = plataforma::utf16_de_utf8(url);
+    if (!largo) return falha(std::move(largo.error()));
+    // The shell's handlers may be COM objects, and this may run on any thread.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    SHELLEXECUTEINFOW execucao{};
+    execucao.cbSize = sizeof execucao;
+    execucao.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    execucao.lpVerb = L"open";
+    execucao.lpFile = largo->c_str();
+    execucao.nShow = SW_SHOWNORMAL;
+    const bool aberto = ShellExecuteExW(&execucao);
+    const DWORD erro = GetLastError();
+    if (SUCCEEDED(com)) CoUninitialize();
+    if (!aberto) return falha(texto_erro_sistema(static_cast<int>(erro)));
+    return {};
+}
+
+void AplicativoWindows::no_principal(std::function<void()> tarefa) {
+    no_thread_principal(std::move(tarefa), false);
+}
+
+}  // namespace nuvra::dorvi

@@ -1,0 +1,107 @@
+#include "dorvi/src/windows/bandeja.h"
+
+#include <shellapi.h>
+
+#include "dorvi/src/windows/janela.h"
+
+namespace nuvra::dorvi {
+
+namespace {
+
+constexpr UINT id_bandeja = 1;
+
+// Kept for restoring the icon; touched on the main thread only.
+struct Bandeja {
+    HICON icone = nullptr;
+    HMENU menu = nullptr;
+};
+Bandeja bandeja;
+
+NOTIFYICONDATAW dados_icone(HWND janela) {
+    NOTIFYICONDATAW dados{};
+    dados.cbSize = sizeof dados;
+    dados.hWnd = janela;
+    dados.uID = id_bandeja;
+    return dados;
+}
+
+Resultado<void> adicionar(HWND janela) {
+    auto dados = dados_icone(janela);
+    dados.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    dados.uCallbackMessage = mensagem_bandeja;
+    dados.hIcon = bandeja.icone;
+    wcscpy_s(dados.szTip, L"Nuvra Dorvi");
+    if (!Shell_NotifyIconW(NIM_ADD, &dados)) {
+        const DWORD erro = GetLastError();
+        return falha(erro != 0 ? texto_erro_sistema(static_cast<int>(erro))
+                               : "a área de notificação recusou o ícone");
+    }
+    return {};
+}
+
+void abrir_menu(Aplicativo& app, HWND janela) {
+    POINT ponto{};
+    GetCursorPos(&ponto);
+    // Without the foreground the menu would not close when the user clicks elsewhere.
+    SetForegroundWindow(janela);
+    const UINT item = static_cast<UINT>(
+        TrackPopupMenu(bandeja.menu, TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, ponto.x,
+                       ponto.y, 0, janela, nullptr));
+    PostMessageW(janela, WM_NULL, 0, 0);
+    if (item != 0) ao_escolher_menu(app, item);
+}
+
+}  // namespace
+
+Resultado<HMENU> criar_menu_bandeja() {
+    HMENU menu = CreatePopupMenu();
+    if (menu == nullptr) return falha(texto_erro_sistema(static_cast<int>(GetLastError())));
+    if (!AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(ItemMenu::abrir),
+                     L"Abrir o Nuvra Dorvi") ||
+        !AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(ItemMenu::fechar), L"Fechar")) {
+        const auto erro = static_cast<int>(GetLastError());
+        DestroyMenu(menu);
+        return falha(texto_erro_sistema(erro));
+    }
+    return menu;
+}
+
+Resultado<void> criar_bandeja(HWND janela, HICON icone, HMENU menu) {
+    bandeja = {icone, menu};
+    return adicionar(janela);
+}
+
+void restaurar_bandeja(HWND janela) {
+    if (bandeja.icone != nullptr) (void)adicionar(janela);
+}
+
+void remover_bandeja(HWND janela) {
+    auto dados = dados_icone(janela);
+    Shell_NotifyIconW(NIM_DELETE, &dados);
+}
+
+void ao_clicar_bandeja(Aplicativo& app, HWND janela, UINT evento) {
+    // A double click shows the window through the releases it holds; every other event is
+    // ignored, the right-button release aside, which opens the menu.
+    switch (evento) {
+        case WM_LBUTTONUP:
+            app.mostrar_janela();
+            break;
+        case WM_RBUTTONUP:
+            abrir_menu(app, janela);
+            break;
+    }
+}
+
+void ao_escolher_menu(Aplicativo& app, UINT item) {
+    switch (static_cast<ItemMenu>(item)) {
+        case ItemMenu::abrir:
+            app.mostrar_janela();
+            break;
+        case ItemMenu::fechar:
+            app.encerrar(0);
+            break;
+    }
+}
+
+}  // namespace nuvra::dorvi

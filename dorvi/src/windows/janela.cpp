@@ -1,0 +1,89 @@
+#include "dorvi/src/windows/janela.h"
+
+#include "dorvi/config/aplicativo.h"
+#include "dorvi/src/windows/bandeja.h"
+
+namespace nuvra::dorvi {
+
+namespace {
+
+constexpr wchar_t classe_janela[] = L"com.nuvrasoftware.dorvi.main";
+constexpr int grupo_icone = 32512;
+constexpr DWORD estilo = WS_OVERLAPPEDWINDOW;
+
+// The outer size of a window whose client area is `largura` × `altura`.
+SIZE tamanho_externo(int largura, int altura) {
+    RECT r{0, 0, largura, altura};
+    AdjustWindowRectEx(&r, estilo, FALSE, 0);
+    return {r.right - r.left, r.bottom - r.top};
+}
+
+LRESULT CALLBACK procedimento(HWND janela, UINT mensagem, WPARAM w, LPARAM l) {
+    static const UINT area_reiniciada = RegisterWindowMessageW(L"TaskbarCreated");
+    auto* app = reinterpret_cast<Aplicativo*>(GetWindowLongPtrW(janela, GWLP_USERDATA));
+    if (mensagem == WM_CLOSE) {
+        // Closing hides: the application lives on in the tray.
+        ShowWindow(janela, SW_HIDE);
+        return 0;
+    }
+    if (mensagem == WM_GETMINMAXINFO) {
+        const auto minimo =
+            tamanho_externo(config::janela.largura_minima, config::janela.altura_minima);
+        reinterpret_cast<MINMAXINFO*>(l)->ptMinTrackSize = {minimo.cx, minimo.cy};
+        return 0;
+    }
+    if (mensagem == mensagem_bandeja && app != nullptr) {
+        ao_clicar_bandeja(*app, janela, static_cast<UINT>(l));
+        return 0;
+    }
+    if (area_reiniciada != 0 && mensagem == area_reiniciada) restaurar_bandeja(janela);
+    return DefWindowProcW(janela, mensagem, w, l);
+}
+
+}  // namespace
+
+Resultado<HICON> carregar_icone() {
+    int lado = GetSystemMetrics(SM_CXICON);
+    if (lado <= 0) lado = 32;
+    auto* icone =
+        static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(grupo_icone),
+                                      IMAGE_ICON, lado, lado, LR_DEFAULTCOLOR));
+    if (icone == nullptr) return falha("ícone do app");
+    return icone;
+}
+
+Resultado<HWND> criar_janela_principal(Aplicativo& app, HICON icone) {
+    WNDCLASSEXW classe{};
+    classe.cbSize = sizeof classe;
+    classe.lpfnWndProc = procedimento;
+    classe.hInstance = GetModuleHandleW(nullptr);
+    classe.hIcon = icone;
+    classe.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    classe.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    classe.lpszClassName = classe_janela;
+    if (RegisterClassExW(&classe) == 0)
+        return falha(texto_erro_sistema(static_cast<int>(GetLastError())));
+
+    const auto tamanho = tamanho_externo(config::janela.largura, config::janela.altura);
+    RECT area{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    const int x = area.left + (area.right - area.left - tamanho.cx) / 2;
+    const int y = area.top + (area.bottom - area.top - tamanho.cy) / 2;
+    // Created without WS_VISIBLE: the core decides when it is first shown.
+    HWND janela = CreateWindowExW(0, classe_janela, L"Nuvra Dorvi", estilo, x, y, tamanho.cx,
+                                  tamanho.cy, nullptr, nullptr, classe.hInstance, nullptr);
+    if (janela == nullptr) return falha(texto_erro_sistema(static_cast<int>(GetLastError())));
+    SetWindowLongPtrW(janela, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&app));
+    SendMessageW(janela, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icone));
+    SendMessageW(janela, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icone));
+    return janela;
+}
+
+void mostrar(HWND janela) {
+    ShowWindow(janela, SW_SHOW);
+    if (IsIconic(janela)) ShowWindow(janela, SW_RESTORE);
+    SetForegroundWindow(janela);
+    SetFocus(janela);
+}
+
+}  // namespace nuvra::dorvi

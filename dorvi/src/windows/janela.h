@@ -1,0 +1,22 @@
+// The main window `main` without its web view: a plain window, hidden until the core shows it,
+// centred, its client area 1040 × 680 and never smaller than 760 × 520. Closing it only hides it.
+// It also receives the tray icon's events.
+#pragma once
+
+#include <windows.h>
+
+#include "comum/resultado.h"
+#include "dorvi/src/aplicativo.h"
+
+namespace nuvra::dorvi {
+
+// The application's icon (group 32512 of this executable) at the system's large-icon size;
+// fails with "ícone do app" when the executable carries none.
+Resultado<HICON> carregar_icone();
+
+Resultado<HWND> criar_janela_principal(Aplicativo& app, HICON icone);
+
+// Show, restore from minimised, focus: each step is tried whatever the previous one did.
+void mostrar(HWND janela);
+
+}  // namespace nuvra::dorvi

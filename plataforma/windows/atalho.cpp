@@ -1,0 +1,114 @@
+// The Windows form: a shell link in the Start-menu folder, written by PowerShell through
+// WScript.Shell, and found again by the counted arguments inside the file.
+#include "plataforma/atalho.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "plataforma/windows/linha_comando.h"
+#include "plataforma/windows/texto_largo.h"
+
+namespace nuvra::plataforma {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A shell link is a few KiB; anything far larger is not one of ours.
+constexpr std::uintmax_t maior_atalho = 1 << 20;
+
+// UTF-8 with a replacement character for what is not valid UTF-16, as the script needs text.
+std::string texto_com_substituicao(const fs::path& caminho) {
+    const std::wstring& largo = caminho.native();
+    if (largo.empty()) return {};
+    const int n = static_cast<int>(largo.size());
+    const int tamanho =
+        WideCharToMultiByte(CP_UTF8, 0, largo.data(), n, nullptr, 0, nullptr, nullptr);
+    std::string texto(static_cast<std::size_t>(tamanho > 0 ? tamanho : 0), '\0');
+    if (tamanho > 0)
+        WideCharToMultiByte(CP_UTF8, 0, largo.data(), n, texto.data(), tamanho, nullptr, nullptr);
+    return texto;
+}
+
+// PowerShell by the executable search path, as a shell would find it.
+std::optional<fs::path> achar_powershell() {
+    const DWORD tamanho_path = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+    if (tamanho_path == 0) return std::nullopt;
+    std::wstring path(tamanho_path, L'\0');
+    path.resize(GetEnvironmentVariableW(L"PATH", path.data(), tamanho_path));
+    std::wstring achado(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = SearchPathW(path.c_str(), L"powershell.exe", nullptr,
+                                    static_cast<DWORD>(achado.size()), achado.data(), nullptr);
+        if (n == 0) return std::nullopt;
+        if (n < achado.size()) {
+            achado.resize(n);
+            return fs::path(achado);
+        }
+        achado.resize(n);
+    }
+}
+
+std::optional<std::string> ler_pequeno(const fs::path& caminho) {
+    HANDLE h = CreateFileW(caminho.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::optional<std::string> bytes;
+    LARGE_INTEGER tamanho{};
+    if (GetFileSizeEx(h, &tamanho) && tamanho.QuadPart >= 0 &&
+        static_cast<std::uintmax_t>(tamanho.QuadPart) <= maior_atalho) {
+        std::string dados(static_cast<std::size_t>(tamanho.QuadPart), '\0');
+        DWORD lidos = 0;
+        if (ReadFile(h, dados.data(), static_cast<DWORD>(dados.size()), &lidos, nullptr)) {
+            dados.resize(lidos);
+            bytes = std::move(dados);
+        }
+    }
+    CloseHandle(h);
+    return bytes;
+}
+
+}  // namespace
+
+void criar_atalho(const fs::path& pasta, const Atalho& atalho) {
+    std::error_code ec;
+    fs::create_directories(pasta, ec);
+    auto nome_arquivo = caminho_de_utf8(nome_arquivo_atalho(atalho.nome) + ".lnk");
+    const auto powershell = achar_powershell();
+    if (!nome_arquivo || !powershell) return;
+    const std::string script = script_atalho(texto_com_substituicao(pasta / *nome_arquivo),
+                                             texto_com_substituicao(atalho.alvo), atalho.id,
+                                             texto_com_substituicao(atalho.icone), atalho.nome);
+    auto linha =
+        linha_de_comando(*powershell, {"-NoProfile", "-NonInteractive", "-Command", script});
+    if (!linha) return;
+    STARTUPINFOW inicio{};
+    inicio.cb = sizeof inicio;
+    PROCESS_INFORMATION filho{};
+    if (!CreateProcessW(powershell->c_str(), linha->data(), nullptr, nullptr, FALSE,
+                        CREATE_NO_WINDOW, nullptr, nullptr, &inicio, &filho))
+        return;
+    CloseHandle(filho.hThread);
+    WaitForSingleObject(filho.hProcess, INFINITE);
+    CloseHandle(filho.hProcess);
+}
+
+void remover_atalhos(const fs::path& pasta, std::string_view id) {
+    std::error_code ec;
+    fs::directory_iterator it(pasta, ec);
+    if (ec) return;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) return;
+        if (!tem_extensao(texto_com_substituicao(it->path().filename()), "lnk")) continue;
+        std::error_code ec_item;
+        if (!it->is_regular_file(ec_item)) continue;
+        const auto bytes = ler_pequeno(it->path());
+        if (bytes && lnk_tem_argumentos(*bytes, id)) fs::remove(it->path(), ec_item);
+    }
+}
+
+}  // namespace nuvra::plataforma

@@ -1,0 +1,55 @@
+// The self-update hand-off: the signed setup program staged and run with /S once the client has
+// gone, then the application relaunched in the client's session through the user's token.
+#include <gtest/gtest.h>
+
+#include "testes/integracao/windows/servico_console.h"
+
+namespace nuvra::teste {
+namespace {
+
+nlohmann::json pedido_atualizar() {
+    return {{"op", "atualizar_dorvi"},
+            {"arquivo", utf8(do_host(INSTALADOR_FALSO_EXE))},
+            {"assinatura", ler(do_host(INSTALADOR_FALSO_ASSINATURA))}};
+}
+
+TEST(EntregaDaAtualizacao, RodaOInstaladorComSEReabreOAplicativoComoOUsuario) {
+    // Only the service has this variable: the relaunched application must not see it.
+    ServicoConsole s(false, {{L"NUVRA_TESTE_SO_DO_SERVICO", L"1"}});
+    EXPECT_EQ(pedir_de_outro_processo(s.pipe, pedido_atualizar()),
+              (nlohmann::json{{"ok", true}, {"resultado", "feche o Dorvi"}}));
+
+    const auto instalador = s.dados / "atualizacao" / "instalador.txt";
+    const auto reaberto = s.caixa / "bin" / "reaberto.txt";
+    ASSERT_TRUE(esperar_ate([&] { return ler(reaberto).ends_with("\n"); }));
+    EXPECT_EQ(ler(instalador), "/S\n");
+    EXPECT_EQ(ler(reaberto), "--bandeja\nambiente do usuário\n");
+    EXPECT_FALSE(fs::exists(s.dados / "reabrir.json"));
+    EXPECT_TRUE(fs::exists(s.dados / "atualizacao" / "nuvra-dorvi-setup.exe"));
+    const std::string log = ler(s.dados / "servico.log");
+    EXPECT_NE(log.find(" rodando o instalador do Dorvi\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("reabrir"), std::string::npos) << log;
+}
+
+TEST(EntregaDaAtualizacao, SemOAplicativoAoLadoORegistroDizQueNaoReabriu) {
+    ServicoConsole s;
+    fs::remove(s.caixa / "bin" / "NuvraDorvi.exe");
+    EXPECT_EQ(pedir_de_outro_processo(s.pipe, pedido_atualizar())["ok"], true);
+    ASSERT_TRUE(esperar_ate(
+        [&] { return ler(s.dados / "servico.log").contains("não consegui reabrir o Dorvi\n"); }));
+    EXPECT_FALSE(fs::exists(s.dados / "reabrir.json"));
+}
+
+TEST(EntregaDaAtualizacao, AssinaturaDeOutroArquivoNaoPreparaNada) {
+    ServicoConsole s;
+    auto pedido = pedido_atualizar();
+    pedido["arquivo"] = utf8(do_host(DORVI_FALSO_EXE));
+    EXPECT_EQ(
+        pedir_de_outro_processo(s.pipe, pedido),
+        (nlohmann::json{{"erro", "O instalador não tem a assinatura da Nuvra."}, {"ok", false}}));
+    EXPECT_FALSE(fs::exists(s.dados / "atualizacao" / "nuvra-dorvi-setup.exe"));
+    EXPECT_FALSE(fs::exists(s.dados / "reabrir.json"));
+}
+
+}  // namespace
+}  // namespace nuvra::teste

@@ -1,0 +1,108 @@
+// The service's named pipe as the system reports it, and how it serves one client at a time.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <aclapi.h>
+#include <sddl.h>
+
+#include "plataforma/socket_local.h"
+#include "testes/integracao/windows/servico_console.h"
+
+namespace nuvra::teste {
+namespace {
+
+std::wstring descritor_em_texto(PSECURITY_DESCRIPTOR descritor) {
+    wchar_t* texto = nullptr;
+    if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(
+            descritor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &texto, nullptr))
+        return L"<sem texto>";
+    std::wstring r = texto;
+    LocalFree(texto);
+    return r;
+}
+
+HANDLE abrir_pipe(const std::wstring& pipe, DWORD acesso) {
+    HANDLE h = INVALID_HANDLE_VALUE;
+    esperar_ate([&] {
+        h = CreateFileW(pipe.c_str(), acesso, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        return h != INVALID_HANDLE_VALUE;
+    });
+    return h;
+}
+
+TEST(PipeDoServico, DescritorDeSegurancaEParametrosComoOSistemaOsDa) {
+    ServicoConsole s;
+    HANDLE h = abrir_pipe(s.pipe, GENERIC_READ | GENERIC_WRITE | READ_CONTROL);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+
+    PSECURITY_DESCRIPTOR lido = nullptr;
+    ASSERT_EQ(GetSecurityInfo(h, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                              nullptr, nullptr, &lido),
+              DWORD{ERROR_SUCCESS});
+    // The expected text goes through the same conversion, which spells rights in its own order.
+    PSECURITY_DESCRIPTOR esperado = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        L"D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;GRGW;;;AU)", SDDL_REVISION_1, &esperado, nullptr));
+    EXPECT_EQ(descritor_em_texto(lido), descritor_em_texto(esperado));
+    LocalFree(esperado);
+    LocalFree(lido);
+
+    DWORD tipo = 0, saida = 0, entrada = 0, instancias = 0;
+    ASSERT_TRUE(GetNamedPipeInfo(h, &tipo, &saida, &entrada, &instancias));
+    EXPECT_EQ(tipo & PIPE_TYPE_MESSAGE, DWORD{0});
+    EXPECT_EQ(saida, DWORD{65'536});
+    EXPECT_EQ(entrada, DWORD{65'536});
+    // Windows reports an unlimited count as PIPE_UNLIMITED_INSTANCES, Wine as all bits set.
+    EXPECT_TRUE(instancias == PIPE_UNLIMITED_INSTANCES || instancias == MAXDWORD) << instancias;
+    CloseHandle(h);
+}
+
+TEST(PipeDoServico, UmaInstanciaPorVezOSegundoClienteEsperaOPrimeiro) {
+    ServicoConsole s;
+    HANDLE primeiro = abrir_pipe(s.pipe, GENERIC_READ | GENERIC_WRITE);
+    ASSERT_NE(primeiro, INVALID_HANDLE_VALUE);
+    HANDLE segundo = CreateFileW(s.pipe.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(segundo, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_PIPE_BUSY});
+    DWORD n = 0;
+    ASSERT_TRUE(WriteFile(primeiro, "{\"op\":\"ping\"}\n", 14, &n, nullptr));
+    char resposta[256];
+    ASSERT_TRUE(ReadFile(primeiro, resposta, sizeof resposta, &n, nullptr));
+    EXPECT_EQ(std::string(resposta, n), "{\"ok\":true,\"resultado\":{\"versao\":\"0.1.0\"}}\n");
+    CloseHandle(primeiro);
+    EXPECT_EQ(pedir(s.pipe, {{"op", "ping"}})["ok"], true);
+}
+
+TEST(PipeDoServico, ClienteCaladoRecebePedidoInvalidoEOProximoEAtendido) {
+    ServicoConsole s;
+    auto calado = [&] {
+        std::optional<plataforma::ConexaoLocal> c;
+        esperar_ate([&] {
+            if (auto r = plataforma::conectar_local(s.pipe)) c = std::move(*r);
+            return c.has_value();
+        });
+        return c;
+    }();
+    ASSERT_TRUE(calado);
+    // Nothing is sent: the server's bound on the request ends the wait.
+    std::string resposta;
+    char bloco[256];
+    for (;;) {
+        auto n = calado->ler(bloco, sizeof bloco);
+        if (!n || *n == 0) break;
+        resposta.append(bloco, *n);
+    }
+    EXPECT_EQ(resposta, "{\"erro\":\"pedido inválido\",\"ok\":false}\n");
+    EXPECT_EQ(pedir(s.pipe, {{"op", "ping"}})["ok"], true);
+}
+
+TEST(ServicoConsole, DizAPastaDeProgramasNoErroPadrao) {
+    ServicoConsole s;
+    EXPECT_EQ(ler(s.caixa / "erros.txt"),
+              "[nuvra-dorvi-servico] console; programas em " + utf8(s.caixa / "apps") + "\n");
+}
+
+}  // namespace
+}  // namespace nuvra::teste
