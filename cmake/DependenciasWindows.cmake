@@ -30,6 +30,7 @@ _biblioteca_windows(PkgConfig::LIBZIP ARQUIVOS zip z DEFINICOES ZIP_STATIC SISTE
 _biblioteca_windows(PkgConfig::CURL ARQUIVOS curl z DEFINICOES CURL_STATICLIB
                     SISTEMA ws2_32 crypt32 secur32 bcrypt advapi32 normaliz)
 _biblioteca_windows(PkgConfig::BROTLI ARQUIVOS brotlidec brotlicommon)
+_biblioteca_windows(PkgConfig::LIBDEFLATE ARQUIVOS deflate)
 
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${_bib}/include)

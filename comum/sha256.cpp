@@ -1,14 +1,17 @@
 #include "comum/sha256.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <optional>
 
 #include "plataforma/sha256.h"
 
 namespace nuvra {
 
-std::string sha256_hex(std::string_view bytes) {
-    const auto resumo = plataforma::sha256(bytes);
+namespace {
+
+std::string em_hex(const std::optional<std::array<unsigned char, 32>>& resumo) {
     if (!resumo) return {};
     static constexpr char hex[] = "0123456789abcdef";
     std::string texto;
@@ -18,6 +21,20 @@ std::string sha256_hex(std::string_view bytes) {
         texto.push_back(hex[b & 0x0F]);
     }
     return texto;
+}
+
+}  // namespace
+
+std::string sha256_hex(std::string_view bytes) {
+    return em_hex(plataforma::sha256(bytes));
+}
+
+void Sha256::acrescentar(std::string_view bytes) {
+    resumo_.acrescentar(bytes);
+}
+
+std::string Sha256::hex() {
+    return em_hex(resumo_.terminar());
 }
 
 bool digest_confere(std::string_view calculado, std::string_view esperado) {

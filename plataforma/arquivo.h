@@ -31,17 +31,21 @@ class Bytes {
     std::string_view vista() const { return {dados_, tamanho_}; }
 
   private:
-    friend std::expected<Bytes, FalhaLeitura> ler_arquivo_regular(const std::filesystem::path&,
-                                                                  std::uint64_t);
+    friend std::expected<Bytes, FalhaLeitura> ler_arquivo_regular(
+        const std::filesystem::path&, std::uint64_t, const std::function<void(std::string_view)>&);
     char* dados_ = nullptr;
     std::size_t tamanho_ = 0, reservado_ = 0;
 };
 
 // Follows links. No metadata → nao_encontrado; not a regular file, or larger than `limite`
 // → invalido; opening or reading fails → ilegivel. A file swapped for a fifo or device between
-// the checks never blocks the read.
+// the checks never blocks the read. `em_ordem`, when given, gets the bytes from the start in
+// consecutive pieces as soon as they are in, while the rest is still being read (a digest of
+// a large file then costs hardly more than the reading); after a failure it may have seen
+// only a part.
 [[nodiscard]] std::expected<Bytes, FalhaLeitura> ler_arquivo_regular(
-    const std::filesystem::path& caminho, std::uint64_t limite);
+    const std::filesystem::path& caminho, std::uint64_t limite,
+    const std::function<void(std::string_view)>& em_ordem = {});
 
 // Hands the file to `bloco` piece by piece, with the checks and failures of
 // ler_arquivo_regular, so that a large file needs no memory of its size.
@@ -62,6 +66,9 @@ class ArquivoNovo {
     [[nodiscard]] Resultado<void> escrever(std::string_view bytes);
     // What was written reaches the disk.
     [[nodiscard]] Resultado<void> assentar();
+    // Starts sending what was written to the disk, without waiting: a later flush of the
+    // whole folder then finds most of it done. Nothing is reported; that flush does.
+    void comecar_a_assentar();
     // Sets the mode exactly (no umask) and closes.
     [[nodiscard]] Resultado<void> fechar();
 

@@ -1,6 +1,8 @@
 // Times the app's install road (download from the stand-in on loopback, digest, hand-off to the
 // real service, unpacking) against `curl -o` + `openssl dgst -sha256` + `unzip -q` on the same
-// package in the same run, and reports the app's peak memory during the road.
+// package (the mixed one of bench/pacote_misto), in rounds that alternate which side goes first.
+// Both sides end with their files on disk and the downloaded package removed. Prints the min and
+// median of the per-round ratio and the app's peak memory during the road.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -9,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +78,12 @@ double segundos_desde(std::chrono::steady_clock::time_point inicio) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
 }
 
+double mediana(std::vector<double> v) {
+    std::ranges::sort(v);
+    const auto n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 long pico_kib() {
     rusage uso{};
     getrusage(RUSAGE_SELF, &uso);
@@ -84,17 +93,21 @@ long pico_kib() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::size_t mib = argc > 1 ? std::stoul(argv[1]) : 1024;
+    const int rodadas = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const fs::path cache = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "nuvra-bench";
     const fs::path raiz =
         fs::temp_directory_path() / ("bench-instalar-" + std::to_string(getpid()));
     const fs::path site = raiz / "site", pacote = site / "pacotes" / "grande.zip";
     fs::create_directories(site / "pacotes");
     fs::create_directories(raiz / "tmp");
+    fs::create_directories(cache);
 
-    std::cout << "preparando um pacote de " << mib << " MiB...\n";
-    rodar("head -c " + std::to_string(mib) + "M /dev/urandom > '" + (raiz / "dados.bin").string() +
-          "' && cd '" + raiz.string() + "' && zip -q -0 '" + pacote.string() +
-          "' dados.bin && rm dados.bin");
+    std::cout << "preparando o pacote misto...\n";
+    const fs::path misto = cache / "pacote-misto.zip";
+    rodar(std::string(PACOTE_MISTO) + " '" + misto.string() + "'");
+    std::error_code ec;
+    fs::create_hard_link(misto, pacote, ec);
+    if (ec) fs::copy_file(misto, pacote);
     // Through the tool, so this process's peak memory stays that of the road alone.
     std::string sha(64, '\0');
     {
@@ -121,13 +134,13 @@ int main(int argc, char** argv) {
            {"url", endereco + "/pacotes/grande.zip"},
            {"sha256", sha},
            {"tamanho", tamanho},
-           {"exe", "dados.bin"}}}}}.dump();
+           {"exe", "bin/app"}}}}}.dump();
     std::ofstream(site / "catalogo.json") << manifesto;
 
     // The real service in console mode, inside the sandbox.
-    const fs::path socket = raiz / "servico.sock";
+    const fs::path socket = raiz / "servico.sock", programas = raiz / "programas";
     setenv("NUVRA_DORVI_PIPE", socket.c_str(), 1);
-    setenv("NUVRA_SERVICO_RAIZ", (raiz / "programas").c_str(), 1);
+    setenv("NUVRA_SERVICO_RAIZ", programas.c_str(), 1);
     setenv("ProgramData", (raiz / "dados-servico").c_str(), 1);
     setenv("NUVRA_DORVI_SERVIDOR", endereco.c_str(), 1);
     setenv("TMPDIR", (raiz / "tmp").c_str(), 1);
@@ -153,30 +166,53 @@ int main(int argc, char** argv) {
     }
     const auto apps = guardar_catalogo(app.estado(), std::move(*catalogo));
 
-    const long pico_antes = pico_kib();
-    auto inicio = std::chrono::steady_clock::now();
-    auto instalado = baixar_e_instalar(app, apps.at(0));
-    const double t_app = segundos_desde(inicio);
-    const long pico_depois = pico_kib();
-    if (!instalado) {
-        std::cerr << "instalar: " << instalado.error() << "\n";
-        encerrar();
-        return 1;
-    }
-
     const fs::path copia = raiz / "ref.zip", pasta_ref = raiz / "ref";
-    inicio = std::chrono::steady_clock::now();
-    rodar("curl -s -o '" + copia.string() + "' " + endereco +
-          "/pacotes/grande.zip && openssl dgst -sha256 '" + copia.string() +
-          "' >/dev/null && unzip -q '" + copia.string() + "' -d '" + pasta_ref.string() + "'");
-    const double t_ref = segundos_desde(inicio);
-
+    const std::string assentar = " && sync -f '" + raiz.string() + "'";
+    // The reference's road, like the app's: download, digest, unpack, the package removed, the
+    // files flushed to disk (the service flushes its own before it answers).
+    const std::string referencia = "curl -s -o '" + copia.string() + "' " + endereco +
+                                   "/pacotes/grande.zip && openssl dgst -sha256 '" +
+                                   copia.string() + "' >/dev/null && unzip -q '" + copia.string() +
+                                   "' -d '" + pasta_ref.string() + "' && rm '" + copia.string() +
+                                   "'" + assentar;
+    const long pico_antes = pico_kib();
+    std::vector<double> t_app, t_ref, razoes;
+    for (int rodada = 0; rodada < rodadas; ++rodada) {
+        double app_s = 0, ref_s = 0;
+        for (int lado = 0; lado < 2; ++lado) {
+            fs::remove_all(programas);
+            fs::remove_all(pasta_ref);
+            rodar("sync -f '" + raiz.string() + "'");
+            const auto inicio = std::chrono::steady_clock::now();
+            if ((lado + rodada) % 2 == 0) {
+                auto instalado = baixar_e_instalar(app, apps.at(0));
+                app_s = segundos_desde(inicio);
+                if (!instalado) {
+                    std::cerr << "instalar: " << instalado.error() << "\n";
+                    encerrar();
+                    return 1;
+                }
+            } else {
+                rodar(referencia);
+                ref_s = segundos_desde(inicio);
+            }
+        }
+        t_app.push_back(app_s);
+        t_ref.push_back(ref_s);
+        razoes.push_back(app_s / ref_s);
+        std::printf("rodada %d: app %.2f s, referência %.2f s, razão %.2f\n", rodada, app_s, ref_s,
+                    razoes.back());
+    }
+    const long pico_depois = pico_kib();
     encerrar();
 
-    std::printf("pacote: %.1f MiB\n", static_cast<double>(tamanho) / (1 << 20));
-    std::printf("app (baixar, conferir, serviço, desempacotar): %.2f s\n", t_app);
-    std::printf("referência (curl -o + openssl dgst + unzip -q): %.2f s\n", t_ref);
-    std::printf("razão app/referência: %.2f\n", t_app / t_ref);
+    std::printf("pacote: %.1f MiB, %d rodadas\n", static_cast<double>(tamanho) / (1 << 20),
+                rodadas);
+    std::printf("app (baixar, conferir, serviço, desempacotar): mediana %.2f s\n", mediana(t_app));
+    std::printf("referência (curl -o + openssl dgst + unzip -q, + sync): mediana %.2f s\n",
+                mediana(t_ref));
+    std::printf("razão app/referência (menor é melhor): mínima %.2f  mediana %.2f\n",
+                *std::ranges::min_element(razoes), mediana(razoes));
     std::printf("pico de memória do app: %.1f MiB (antes do download: %.1f MiB)\n",
                 static_cast<double>(pico_depois) / 1024, static_cast<double>(pico_antes) / 1024);
     return 0;

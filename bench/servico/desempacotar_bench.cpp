@@ -1,15 +1,17 @@
-// Unpacking a 1 GiB package: the service's path (read once, hash, unpack from memory, flush to
-// disk before the version becomes current) against `unzip -q` of the same file followed by
-// `sync`, in the same run; prints the times and the ratios (also against unzip alone, which
-// leaves its files in memory).
+// Unpacking the mixed 1 GiB package (bench/pacote_misto): the service's path (read once, hash,
+// unpack from memory, flush to disk before the version becomes current) against `unzip -q`,
+// `7zz x` and `bsdtar -xf` of the same file, each followed by a flush of the same file system.
+// The sides take turns going first; each round gives a ratio per reference (its time over
+// ours), and the minimum and median of those ratios are printed.
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
+#include <vector>
 
 #include "comum/sha256.h"
 #include "servico/src/pacote.h"
@@ -23,81 +25,108 @@ double segundos_desde(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
-// 64 files of 20 MiB: 16 MiB that do not compress and 4 MiB of text, about 1 GiB packed.
-fs::path fazer_pacote(const fs::path& pasta) {
-    const auto pacote = pasta / "pacote.zip";
-    if (fs::exists(pacote)) return pacote;
-    const auto fonte = pasta / "fonte";
-    fs::create_directories(fonte / "bin");
-    std::mt19937_64 rng(42);
-    std::string bloco(20 << 20, '\0');
-    for (int i = 0; i < 64; ++i) {
-        for (std::size_t k = 0; k < (16u << 20); k += 8) {
-            const auto v = rng();
-            std::memcpy(bloco.data() + k, &v, 8);
-        }
-        for (std::size_t k = 16u << 20; k < bloco.size(); ++k)
-            bloco[k] = "lorem ipsum dolor sit amet, consectetur\n"[k % 40];
-        std::ofstream(fonte / ("dados" + std::to_string(i) + ".bin"), std::ios::binary)
-            .write(bloco.data(), static_cast<std::streamsize>(bloco.size()));
+void rodar(const std::string& comando) {
+    if (std::system(comando.c_str()) != 0) {
+        std::fprintf(stderr, "falhou: %s\n", comando.c_str());
+        std::exit(1);
     }
-    std::ofstream(fonte / "bin" / "app") << "app";
-    const std::string cmd =
-        "cd '" + fonte.string() + "' && zip -q -1 -r '" + pacote.string() + "' .";
-    if (std::system(cmd.c_str()) != 0) std::exit(1);
-    fs::remove_all(fonte);
-    return pacote;
+}
+
+std::string aspas(const fs::path& p) {
+    return "'" + p.string() + "'";
+}
+
+struct Lado {
+    std::string nome;
+    std::vector<double> tempos;
+};
+
+double mediana(std::vector<double> v) {
+    std::ranges::sort(v);
+    const auto n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const fs::path pasta = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "nuvra-bench";
+    const int rodadas = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     fs::create_directories(pasta);
-    const auto pacote = fazer_pacote(pasta);
-    std::printf("pacote: %.1f MiB\n", static_cast<double>(fs::file_size(pacote)) / (1 << 20));
-    const auto destino_unzip = pasta / "unzip", programas = pasta / "programas";
-    double melhor_unzip = 1e9, melhor_unzip_sync = 1e9, melhor_nosso = 1e9,
-           melhor_so_desempacotar = 1e9;
-    for (int rodada = 0; rodada < 3; ++rodada) {
-        fs::remove_all(destino_unzip);
-        auto t = std::chrono::steady_clock::now();
-        const std::string cmd =
-            "unzip -q -o '" + pacote.string() + "' -d '" + destino_unzip.string() + "'";
-        if (std::system(cmd.c_str()) != 0) return 1;
-        melhor_unzip = std::min(melhor_unzip, segundos_desde(t));
-        if (std::system("sync") != 0) return 1;
-        melhor_unzip_sync = std::min(melhor_unzip_sync, segundos_desde(t));
-        fs::remove_all(destino_unzip);
-        if (std::system("sync") != 0) return 1;
-
-        fs::remove_all(programas);
-        t = std::chrono::steady_clock::now();
-        auto bytes = nuvra::servico::ler_arquivo(pacote);
-        if (!bytes) return 1;
-        const auto digest = nuvra::sha256_hex(bytes->vista());
-        const auto t_desempacotar = std::chrono::steady_clock::now();
-        nuvra::AppCatalogo entrada;
-        entrada.id = "bench";
-        entrada.versao = "1.0";
-        entrada.exe = "bin/app";
-        auto r = nuvra::servico::instalar_pacote(programas, entrada, bytes->vista());
-        if (!r) {
-            std::fprintf(stderr, "%s\n", r.error().c_str());
-            return 1;
+    const auto pacote = pasta / "pacote-misto.zip";
+    rodar(std::string(PACOTE_MISTO) + " " + aspas(pacote));
+    const auto tamanho = fs::file_size(pacote);
+    std::printf("pacote: %.1f MiB, %d rodadas\n", static_cast<double>(tamanho) / (1 << 20),
+                rodadas);
+    const auto destino = pasta / "destino", programas = pasta / "programas";
+    // `sync -f` flushes the file system that holds the folder, as the service's own flush does.
+    const std::string assentar = " && sync -f " + aspas(pasta);
+    std::vector<Lado> lados = {{"serviço"}, {"unzip -q"}, {"7zz x"}, {"bsdtar -xf"}};
+    const std::vector<std::string> comandos = {
+        "",
+        "unzip -q -o " + aspas(pacote) + " -d " + aspas(destino),
+        "7zz x -y -bd -bso0 -bsp0 " + aspas(pacote) + " -o" + aspas(destino),
+        "mkdir -p " + aspas(destino) + " && bsdtar -xf " + aspas(pacote) + " -C " + aspas(destino),
+    };
+    long pico_kib = 0;
+    for (int rodada = 0; rodada < rodadas; ++rodada) {
+        for (std::size_t k = 0; k < lados.size(); ++k) {
+            const std::size_t lado = (k + static_cast<std::size_t>(rodada)) % lados.size();
+            fs::remove_all(destino);
+            fs::remove_all(programas);
+            rodar("sync -f " + aspas(pasta));
+            const auto t = std::chrono::steady_clock::now();
+            if (lado == 0) {
+                nuvra::Sha256 sha;
+                auto bytes = nuvra::servico::ler_arquivo(
+                    pacote, [&](std::string_view p) { sha.acrescentar(p); });
+                if (!bytes) return 1;
+                const auto digest = sha.hex();
+                nuvra::AppCatalogo entrada;
+                entrada.id = "bench";
+                entrada.versao = "1.0";
+                entrada.exe = "bin/app";
+                auto r = nuvra::servico::instalar_pacote(programas, entrada, bytes->vista());
+                if (!r || digest.empty()) {
+                    std::fprintf(stderr, "%s\n", r ? "digest" : r.error().c_str());
+                    return 1;
+                }
+            } else {
+                rodar(comandos[lado] + assentar);
+            }
+            lados[lado].tempos.push_back(segundos_desde(t));
+            if (lado == 0) {
+                rusage uso{};
+                getrusage(RUSAGE_SELF, &uso);
+                pico_kib = uso.ru_maxrss;
+            }
         }
-        melhor_so_desempacotar = std::min(melhor_so_desempacotar, segundos_desde(t_desempacotar));
-        melhor_nosso = std::min(melhor_nosso, segundos_desde(t));
-        std::printf("rodada %d: digest %.8s…\n", rodada, digest.c_str());
-        fs::remove_all(programas);
-        if (std::system("sync") != 0) return 1;
+        std::printf("rodada %d:", rodada);
+        for (const auto& l : lados)
+            std::printf("  %s %.2f s", l.nome.c_str(), l.tempos.back());
+        std::printf("\n");
     }
-    std::printf("unzip -q: %.2f s; unzip -q + sync: %.2f s\n", melhor_unzip, melhor_unzip_sync);
-    std::printf(
-        "serviço (ler + sha256 + desempacotar + gravar no disco): %.2f s  razão %.2f "
-        "(contra unzip sem sync %.2f)\n",
-        melhor_nosso, melhor_unzip_sync / melhor_nosso, melhor_unzip / melhor_nosso);
-    std::printf("serviço (só desempacotar da memória): %.2f s  razão %.2f\n",
-                melhor_so_desempacotar, melhor_unzip_sync / melhor_so_desempacotar);
+    fs::remove_all(destino);
+    fs::remove_all(programas);
+
+    const auto& nosso = lados[0].tempos;
+    std::printf("\nrazão = tempo da referência / tempo do serviço (maior é melhor)\n");
+    std::vector<double> contra_melhor(nosso.size(), 1e9);
+    for (std::size_t l = 1; l < lados.size(); ++l) {
+        std::vector<double> razoes;
+        for (std::size_t r = 0; r < nosso.size(); ++r) {
+            razoes.push_back(lados[l].tempos[r] / nosso[r]);
+            contra_melhor[r] = std::min(contra_melhor[r], razoes.back());
+        }
+        std::printf("%-12s + sync: mínima %.2f  mediana %.2f  (mediana %.2f s)\n",
+                    lados[l].nome.c_str(), *std::ranges::min_element(razoes), mediana(razoes),
+                    mediana(lados[l].tempos));
+    }
+    std::printf("a mais rápida de cada rodada: mínima %.2f  mediana %.2f\n",
+                *std::ranges::min_element(contra_melhor), mediana(contra_melhor));
+    std::printf("serviço (ler + sha256 + desempacotar + assentar): mediana %.2f s\n",
+                mediana(nosso));
+    std::printf("pico de memória: %.1f MiB (pacote %.1f MiB)\n",
+                static_cast<double>(pico_kib) / 1024, static_cast<double>(tamanho) / (1 << 20));
     return 0;
 }

@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -67,8 +70,9 @@ std::expected<Aberto, FalhaLeitura> abrir_regular(const std::filesystem::path& c
 
 }  // namespace
 
-std::expected<Bytes, FalhaLeitura> ler_arquivo_regular(const std::filesystem::path& caminho,
-                                                       std::uint64_t limite) {
+std::expected<Bytes, FalhaLeitura> ler_arquivo_regular(
+    const std::filesystem::path& caminho, std::uint64_t limite,
+    const std::function<void(std::string_view)>& em_ordem) {
     auto aberto = abrir_regular(caminho, limite);
     if (!aberto) return std::unexpected(aberto.error());
     const int fd = aberto->fd;
@@ -81,30 +85,46 @@ std::expected<Bytes, FalhaLeitura> ler_arquivo_regular(const std::filesystem::pa
     ::madvise(m, b.reservado_, MADV_HUGEPAGE);
     b.dados_ = static_cast<char*>(m);
     // Touching fresh memory is what costs here, so large files are read by several threads at
-    // once, each into its own part. A file that shrinks meanwhile fails the read.
-    const std::size_t partes = tamanho >= (64u << 20) ? 4 : 1;
-    const std::size_t por_parte = (tamanho + partes - 1) / partes;
-    std::vector<int> erros(partes, 0);
-    std::vector<std::thread> leitores;
-    for (std::size_t i = 0; i < partes; ++i) {
-        leitores.emplace_back([&, i] {
-            std::size_t pos = i * por_parte;
-            const std::size_t fim = std::min(tamanho, pos + por_parte);
+    // once, a piece at a time from the start, which lets `em_ordem` follow close behind. A file
+    // that shrinks meanwhile fails the read.
+    constexpr std::size_t pedaco = 16u << 20;
+    const std::size_t pedacos = std::max<std::size_t>(1, (tamanho + pedaco - 1) / pedaco);
+    const std::size_t leitores = tamanho >= (64u << 20) ? 4 : 0;
+    std::atomic<std::size_t> proximo{0};
+    std::atomic<bool> falhou{false};
+    std::mutex guarda;
+    std::condition_variable chegou;
+    std::vector<char> pronto(pedacos, 0);
+    const auto ler = [&] {
+        for (std::size_t k; !falhou && (k = proximo.fetch_add(1)) < pedacos;) {
+            std::size_t pos = k * pedaco;
+            const std::size_t fim = std::min(tamanho, pos + pedaco);
             while (pos < fim) {
                 const ssize_t r = ::pread(fd, b.dados_ + pos, fim - pos, static_cast<off_t>(pos));
                 if (r < 0 && errno == EINTR) continue;
-                if (r <= 0) {
-                    erros[i] = 1;
-                    return;
-                }
+                if (r <= 0) break;
                 pos += static_cast<std::size_t>(r);
             }
-        });
+            const std::scoped_lock trava(guarda);
+            if (pos < fim) falhou = true;
+            pronto[k] = 1;
+            chegou.notify_all();
+        }
+    };
+    std::vector<std::jthread> ajudantes;
+    for (std::size_t i = 0; i < leitores; ++i)
+        ajudantes.emplace_back(ler);
+    if (leitores == 0) ler();
+    for (std::size_t k = 0; em_ordem && k < pedacos; ++k) {
+        std::unique_lock trava(guarda);
+        chegou.wait(trava, [&] { return pronto[k] != 0 || falhou; });
+        if (falhou) break;
+        trava.unlock();
+        const std::size_t pos = k * pedaco;
+        em_ordem({b.dados_ + pos, std::min(tamanho, pos + pedaco) - pos});
     }
-    for (auto& t : leitores)
-        t.join();
-    if (std::ranges::any_of(erros, [](int e) { return e != 0; }))
-        return std::unexpected(FalhaLeitura::ilegivel);
+    ajudantes.clear();
+    if (falhou) return std::unexpected(FalhaLeitura::ilegivel);
     b.tamanho_ = tamanho;
     return b;
 }

@@ -65,6 +65,10 @@ Resultado<void> ArquivoNovo::assentar() {
     return {};
 }
 
+void ArquivoNovo::comecar_a_assentar() {
+    if (estado_ && estado_->fd >= 0) ::sync_file_range(estado_->fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 Resultado<void> ArquivoNovo::fechar() {
     if (!estado_ || estado_->fd < 0) return {};
     const int fd = std::exchange(estado_->fd, -1);

@@ -74,8 +74,9 @@ std::expected<Aberto, FalhaLeitura> abrir_regular(const std::filesystem::path& c
 
 }  // namespace
 
-std::expected<Bytes, FalhaLeitura> ler_arquivo_regular(const std::filesystem::path& caminho,
-                                                       std::uint64_t limite) {
+std::expected<Bytes, FalhaLeitura> ler_arquivo_regular(
+    const std::filesystem::path& caminho, std::uint64_t limite,
+    const std::function<void(std::string_view)>& em_ordem) {
     auto aberto = abrir_regular(caminho, limite);
     if (!aberto) return std::unexpected(aberto.error());
     Bytes b;
@@ -94,6 +95,7 @@ std::expected<Bytes, FalhaLeitura> ler_arquivo_regular(const std::filesystem::pa
             static_cast<DWORD>(std::min<std::size_t>(maior_leitura, tamanho - pos));
         if (!ReadFile(aberto->h, b.dados_ + pos, pedido, &lido, nullptr) || lido == 0)
             return std::unexpected(FalhaLeitura::ilegivel);
+        if (em_ordem) em_ordem({b.dados_ + pos, lido});
         pos += lido;
     }
     b.tamanho_ = tamanho;

@@ -77,6 +77,10 @@ Resultado<void> ArquivoNovo::assentar() {
     return {};
 }
 
+// The system has no call that starts writing a file back without waiting for it; the later
+// flush does all the work.
+void ArquivoNovo::comecar_a_assentar() {}
+
 Resultado<void> ArquivoNovo::fechar() {
     if (!estado_ || estado_->h == INVALID_HANDLE_VALUE) return {};
     if (!CloseHandle(std::exchange(estado_->h, INVALID_HANDLE_VALUE))) return erro_atual();

@@ -6,9 +6,8 @@
 #include "comum/regras.h"
 #include "plataforma/arquivo.h"
 #include "plataforma/disco.h"
-#include "servico/src/nome_zip.h"
+#include "servico/src/desempacotar.h"
 #include "servico/src/registro.h"
-#include "servico/src/zip_leitor.h"
 
 namespace nuvra::servico {
 
@@ -16,46 +15,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr unsigned modo_arquivo = 0644, modo_executavel = 0755;
+constexpr unsigned modo_executavel = 0755;
 
 std::unexpected<std::string> erro_sistema(const std::error_code& ec) {
     return falha(texto_erro_sistema(ec));
-}
-
-Resultado<void> escrever_entrada(const LeitorZip& zip, std::uint64_t i, const EntradaZip& e,
-                                 const fs::path& alvo) {
-    std::error_code ec;
-    fs::create_directories(alvo.parent_path(), ec);
-    if (ec) return erro_sistema(ec);
-    // An entry marked as a link is written as a plain file holding the link's text.
-    auto arquivo = plataforma::ArquivoNovo::criar(alvo, modo_arquivo | e.bits_execucao);
-    if (!arquivo) return std::unexpected(arquivo.error());
-    auto copiado = zip.copiar(i, [&](std::string_view bloco) { return arquivo->escrever(bloco); });
-    auto fechado = arquivo->fechar();
-    if (!copiado) return copiado;
-    return fechado;
-}
-
-// Step 5: every entry, in index order, into the staging folder.
-Resultado<void> desempacotar(std::string_view pacote, const fs::path& staging) {
-    auto zip = LeitorZip::abrir(pacote);
-    if (!zip) return std::unexpected(zip.error());
-    for (std::uint64_t i = 0; i < zip->quantas(); ++i) {
-        auto e = zip->entrada(i);
-        if (!e) return std::unexpected(e.error());
-        if (e->nul_no_nome) return falha(std::string(texto_caminho_invalido));
-        auto caminho = caminho_da_entrada(e->nome);
-        if (!caminho) return std::unexpected(caminho.error());
-        const fs::path alvo = staging / caminho->relativo;
-        if (caminho->pasta) {
-            std::error_code ec;
-            fs::create_directories(alvo, ec);
-            if (ec) return erro_sistema(ec);
-            continue;
-        }
-        if (auto r = escrever_entrada(*zip, i, *e, alvo); !r) return r;
-    }
-    return {};
 }
 
 // Puts the staging folder in place of the version folder. An existing version folder is
@@ -124,6 +87,7 @@ Resultado<Instalado> instalar_pacote(const fs::path& programas, const AppCatalog
     fs::create_directories(staging, ec);
     if (ec) return erro_sistema(ec);
 
+    // Step 5.
     if (auto r = desempacotar(pacote, staging); !r) return std::unexpected(r.error());
 
     const fs::path exe = staging / caminho_exe(entrada.exe);

@@ -21,9 +21,10 @@ Resultado<Instalado> instalar_programa(const Raizes& raizes, const Instalar& ped
     // A name the system cannot hold names no file.
     const auto caminho = caminho_de_texto(pedido.arquivo);
     if (!caminho) return falha("Arquivo não encontrado.");
-    auto pacote = ler_arquivo(*caminho);
+    Sha256 digest;
+    auto pacote = ler_arquivo(*caminho, [&](std::string_view p) { digest.acrescentar(p); });
     if (!pacote) return falha(pacote.error());
-    if (!digest_confere(sha256_hex(pacote->vista()), entrada->sha256))
+    if (!digest_confere(digest.hex(), entrada->sha256))
         return falha("O arquivo não confere com o catálogo. Nada foi instalado.");
     auto registro = instalar_pacote(raizes.programas, *entrada, pacote->vista());
     if (!registro) return falha(registro.error());
@@ -57,8 +58,9 @@ Resultado<void> desinstalar_programa(const Raizes& raizes, const std::string& id
     return {};
 }
 
-Resultado<plataforma::Bytes> ler_arquivo(const std::filesystem::path& caminho) {
-    auto bytes = plataforma::ler_arquivo_regular(caminho, maior_pacote);
+Resultado<plataforma::Bytes> ler_arquivo(const std::filesystem::path& caminho,
+                                         const std::function<void(std::string_view)>& em_ordem) {
+    auto bytes = plataforma::ler_arquivo_regular(caminho, maior_pacote, em_ordem);
     if (bytes) return std::move(*bytes);
     switch (bytes.error()) {
         case plataforma::FalhaLeitura::nao_encontrado:

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <string_view>
 
 #include "comum/instalado.h"
 #include "comum/protocolo.h"
@@ -18,7 +20,10 @@ namespace nuvra::servico {
 [[nodiscard]] Resultado<Instalado> voltar_versao(const Raizes& raizes, const std::string& id);
 [[nodiscard]] Resultado<void> desinstalar_programa(const Raizes& raizes, const std::string& id);
 
-// The whole package file, at most `maior_pacote` bytes, read once.
-[[nodiscard]] Resultado<plataforma::Bytes> ler_arquivo(const std::filesystem::path& caminho);
+// The whole package file, at most `maior_pacote` bytes, read once; `em_ordem` follows the bytes
+// as they come in (see plataforma::ler_arquivo_regular).
+[[nodiscard]] Resultado<plataforma::Bytes> ler_arquivo(
+    const std::filesystem::path& caminho,
+    const std::function<void(std::string_view)>& em_ordem = {});
 
 }  // namespace nuvra::servico

@@ -119,6 +119,7 @@ Resultado<std::vector<EntradaCentral>> diretorio_central(std::string_view z) {
         e.nome = z.substr(p + tamanho_central, n);
         e.bits = static_cast<std::uint16_t>(le(z, p + 8, 2));
         e.metodo = static_cast<std::uint16_t>(le(z, p + 10, 2));
+        e.crc = static_cast<std::uint32_t>(le(z, p + 16, 4));
         e.comprimido = le(z, p + 20, 4);
         e.tamanho = le(z, p + 24, 4);
         e.local = le(z, p + 42, 4);
@@ -141,6 +142,12 @@ bool cabecalho_local_confere(std::string_view z, const EntradaCentral& e) {
     std::uint64_t tamanho = le(z, p + 22, 4), comprimido = le(z, p + 18, 4);
     aplicar_zip64(z.substr(p + tamanho_local + n, le(z, p + 28, 2)), {&tamanho, &comprimido});
     return tamanho == e.tamanho && comprimido == e.comprimido;
+}
+
+std::optional<std::uint64_t> inicio_dos_dados(std::string_view z, const EntradaCentral& e) {
+    const auto local = local_de(z, e);
+    if (!local) return std::nullopt;
+    return local->fim_cabecalho;
 }
 
 bool sem_sobreposicao(std::string_view z, const std::vector<EntradaCentral>& entradas) {

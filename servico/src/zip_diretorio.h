@@ -19,6 +19,7 @@ struct EntradaCentral {
     // matches), which then stands in for the stored one.
     std::optional<std::string> nome_unicode;
     std::uint16_t bits = 0, metodo = 0;
+    std::uint32_t crc = 0;
     std::uint64_t comprimido = 0, tamanho = 0, local = 0;
 };
 
@@ -30,6 +31,11 @@ struct EntradaCentral {
 // The entry's local header is there and agrees with the central directory: signature, name,
 // method and, where the local header carries them, the sizes.
 bool cabecalho_local_confere(std::string_view arquivo_zip, const EntradaCentral& entrada);
+
+// Where the entry's data start, right after its local header; none when that header does not
+// fit in the archive.
+std::optional<std::uint64_t> inicio_dos_dados(std::string_view arquivo_zip,
+                                              const EntradaCentral& entrada);
 
 // No two entries share bytes, from their local header to the end of their data: otherwise a
 // small archive can unpack to any size, or an entry can carry another's bytes.

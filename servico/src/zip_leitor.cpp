@@ -1,7 +1,6 @@
 #include "servico/src/zip_leitor.h"
 
 #include <zip.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <optional>
@@ -13,27 +12,8 @@ namespace nuvra::servico {
 
 namespace {
 
-constexpr std::size_t bloco_copia = 8'192;
-
 std::unexpected<std::string> corrompido() {
     return falha(std::string(texto_pacote_corrompido));
-}
-
-// What the reader says about bad data, in the words the client expects.
-std::string texto_falha_dados(zip_error_t* erro, std::uint16_t metodo) {
-    switch (zip_error_code_zip(erro)) {
-        case ZIP_ER_CRC:
-            return "Invalid checksum";
-        case ZIP_ER_ZLIB:
-            return zip_error_code_system(erro) == Z_DATA_ERROR ? "corrupt deflate stream"
-                                                               : "incomplete deflate stream";
-        case ZIP_ER_EOF:
-        case ZIP_ER_INCONS:
-            if (metodo == ZIP_CM_DEFLATE) return "incomplete deflate stream";
-            return std::string(texto_pacote_corrompido);
-        default:
-            return std::string(texto_pacote_corrompido);
-    }
 }
 
 // The name the library shows for an entry (a NUL turned into a space), when it agrees with the
@@ -53,6 +33,8 @@ std::optional<bool> nome_confere(const char* da_biblioteca, const EntradaCentral
 
 struct LeitorZip::Estado {
     zip_t* zip = nullptr;
+    std::string_view bytes;
+    std::vector<EntradaCentral> central;
     std::vector<bool> nul_no_nome, local_confere;
     ~Estado() {
         if (zip != nullptr) zip_discard(zip);
@@ -96,6 +78,8 @@ Resultado<LeitorZip> LeitorZip::abrir(std::string_view bytes) {
         estado->nul_no_nome.push_back(*nul);
         estado->local_confere.push_back(cabecalho_local_confere(bytes, e));
     }
+    estado->bytes = bytes;
+    estado->central = std::move(*central);
     return LeitorZip(std::move(estado));
 }
 
@@ -125,29 +109,12 @@ Resultado<EntradaZip> LeitorZip::entrada(std::uint64_t indice) const {
     return e;
 }
 
-Resultado<void> LeitorZip::copiar(
-    std::uint64_t indice, const std::function<Resultado<void>(std::string_view)>& destino) const {
+Resultado<DadosZip> LeitorZip::dados(std::uint64_t indice) const {
     if (indice >= quantas() || !estado_->local_confere[indice]) return corrompido();
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(estado_->zip, indice, 0, &st) != 0) return corrompido();
-    zip_file_t* arquivo = zip_fopen_index(estado_->zip, indice, 0);
-    if (arquivo == nullptr) return corrompido();
-    struct Fechar {
-        zip_file_t* f;
-        ~Fechar() { zip_fclose(f); }
-    } fechar{arquivo};
-    char bloco[bloco_copia];
-    std::uint64_t total = 0;
-    for (;;) {
-        const zip_int64_t lidos = zip_fread(arquivo, bloco, sizeof bloco);
-        if (lidos < 0) return falha(texto_falha_dados(zip_file_get_error(arquivo), st.comp_method));
-        if (lidos == 0) return {};
-        total += static_cast<std::uint64_t>(lidos);
-        // More data than the entry declares is a damaged header, whatever the checksum says.
-        if (total > st.size) return corrompido();
-        if (auto r = destino({bloco, static_cast<std::size_t>(lidos)}); !r) return r;
-    }
+    const auto& e = estado_->central[indice];
+    const auto inicio = inicio_dos_dados(estado_->bytes, e);
+    if (!inicio || e.comprimido > estado_->bytes.size() - *inicio) return corrompido();
+    return DadosZip{estado_->bytes.substr(*inicio, e.comprimido), e.tamanho, e.crc, e.metodo};
 }
 
 }  // namespace nuvra::servico

@@ -1,15 +1,17 @@
 // The archive library behind a small interface, with its gaps closed: only stored and deflate,
-// no encryption, no entry that delivers more than it declares, no NUL hidden in a name, no local
-// header that disagrees with the central directory, no two entries sharing bytes.
+// no encryption, no NUL hidden in a name, no local header that disagrees with the central
+// directory, no two entries sharing bytes. The library gives names and metadata; the data are
+// taken straight from the archive's bytes (zip_dados.h), so that any number of threads can
+// decompress entries at once and none streams through the library's small blocks.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "comum/resultado.h"
+#include "servico/src/zip_dados.h"
 
 namespace nuvra::servico {
 
@@ -30,11 +32,9 @@ class LeitorZip {
 
     std::uint64_t quantas() const;
     [[nodiscard]] Resultado<EntradaZip> entrada(std::uint64_t indice) const;
-    // Delivers the decompressed data in blocks; fails with the reader's text for bad data, or
-    // with the first failure `destino` returns.
-    [[nodiscard]] Resultado<void> copiar(
-        std::uint64_t indice,
-        const std::function<Resultado<void>(std::string_view)>& destino) const;
+    // Where the entry's data lie and what they must give, for an Extrator. Safe to call from
+    // several threads at once.
+    [[nodiscard]] Resultado<DadosZip> dados(std::uint64_t indice) const;
 
   private:
     struct Estado;

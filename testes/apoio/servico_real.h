@@ -30,6 +30,8 @@ class Transporte {
     virtual bool encerra_envio() const { return true; }
     // A file of this machine as the service names it.
     virtual std::string caminho(const fs::path& arquivo) const { return arquivo.string(); }
+    // True when the service's file system tells names apart by case.
+    virtual bool distingue_caixa() const { return true; }
     // The command that starts the service's `binario` (this build's) with `argumentos` and the
     // variables of `ambiente`.
     virtual std::vector<std::string> comando(const fs::path& binario,

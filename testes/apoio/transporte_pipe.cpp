@@ -51,6 +51,7 @@ class TransportePipe : public Transporte {
     }
     bool encerra_envio() const override { return false; }
     std::string caminho(const fs::path& arquivo) const override { return no_wine(arquivo); }
+    bool distingue_caixa() const override { return false; }
     // The Windows build's service stands for this build's. Wine sets ProgramData, ProgramFiles
     // and PATH itself in every process it starts from here: the launcher sets the service's
     // variables inside Wine, and ends the service with itself.

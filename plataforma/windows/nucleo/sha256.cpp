@@ -22,26 +22,49 @@ BCRYPT_ALG_HANDLE provedor() {
 
 }  // namespace
 
-std::optional<std::array<unsigned char, 32>> sha256(std::string_view bytes) {
-    const BCRYPT_ALG_HANDLE alg = provedor();
-    if (!alg) return std::nullopt;
+struct Sha256::Estado {
     BCRYPT_HASH_HANDLE hash = nullptr;
-    if (!BCRYPT_SUCCESS(BCryptCreateHash(alg, &hash, nullptr, 0, nullptr, 0, 0)))
-        return std::nullopt;
+    bool certo = false;
+    Estado() {
+        const BCRYPT_ALG_HANDLE alg = provedor();
+        certo = alg && BCRYPT_SUCCESS(BCryptCreateHash(alg, &hash, nullptr, 0, nullptr, 0, 0));
+    }
+    Estado(const Estado&) = delete;
+    Estado& operator=(const Estado&) = delete;
+    ~Estado() {
+        if (hash) BCryptDestroyHash(hash);
+    }
+};
+
+Sha256::Sha256() : estado_(std::make_unique<Estado>()) {}
+
+Sha256::~Sha256() = default;
+
+void Sha256::acrescentar(std::string_view bytes) {
     // Packages reach 4 GiB; one call takes at most a ULONG of bytes.
-    bool certo = true;
-    for (std::size_t feito = 0; certo && feito < bytes.size();) {
+    for (std::size_t feito = 0; estado_->certo && feito < bytes.size();) {
         const ULONG parte =
             static_cast<ULONG>(std::min<std::size_t>(bytes.size() - feito, 1U << 30));
         auto* dados = reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data() + feito));
-        certo = BCRYPT_SUCCESS(BCryptHashData(hash, dados, parte, 0));
+        estado_->certo = BCRYPT_SUCCESS(BCryptHashData(estado_->hash, dados, parte, 0));
         feito += parte;
     }
+}
+
+std::optional<std::array<unsigned char, 32>> Sha256::terminar() {
     std::array<unsigned char, 32> resumo;
-    certo = certo && BCRYPT_SUCCESS(BCryptFinishHash(hash, resumo.data(), resumo.size(), 0));
-    BCryptDestroyHash(hash);
+    const bool certo = estado_->certo && BCRYPT_SUCCESS(BCryptFinishHash(
+                                             estado_->hash, resumo.data(), resumo.size(), 0));
+    // A finished hash object takes no more data.
+    estado_->certo = false;
     if (!certo) return std::nullopt;
     return resumo;
+}
+
+std::optional<std::array<unsigned char, 32>> sha256(std::string_view bytes) {
+    Sha256 h;
+    h.acrescentar(bytes);
+    return h.terminar();
 }
 
 }  // namespace nuvra::plataforma

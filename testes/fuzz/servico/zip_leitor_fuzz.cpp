@@ -1,4 +1,4 @@
-// Any bytes given as a package: the reader opens or refuses them, walks every entry and copies
+// Any bytes given as a package: the reader opens or refuses them, walks every entry and extracts
 // every entry's data into a bounded sink, and a failure the sink returns comes back unchanged.
 // An archive whose data fits the budget is then unpacked for real into a scratch folder: a bad
 // entry must fail the install, and nothing may land outside the program's own folder.
@@ -80,22 +80,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
     }
     const std::uint64_t n = zip->quantas();
     exigir(!zip->entrada(n), "não há entrada além da última");
-    exigir(!zip->copiar(n, [](std::string_view) -> nuvra::Resultado<void> { return {}; }),
-           "não há dados além da última entrada");
+    exigir(!zip->dados(n), "não há dados além da última entrada");
 
     std::uint64_t total = 0;
     bool cabe = true, entrada_ruim = false;
+    Extrator extrator;
     for (std::uint64_t i = 0; i < n; ++i) {
         const auto e = zip->entrada(i);
         std::uint64_t recebidos = 0;
         bool recusou = false;
-        const auto r = zip->copiar(i, [&](std::string_view bloco) -> nuvra::Resultado<void> {
+        const auto destino = [&](std::string_view bloco) -> nuvra::Resultado<void> {
             exigir(!recusou, "nada chega depois de uma recusa");
             recebidos += bloco.size();
             if (recebidos <= teto_entrada) return {};
             recusou = true;
             return nuvra::falha(std::string(texto_teto));
-        });
+        };
+        const auto d = zip->dados(i);
+        const auto r =
+            d ? extrator.extrair(*d, destino) : nuvra::Resultado<void>(nuvra::falha(d.error()));
         if (recusou)
             exigir(!r && r.error() == texto_teto, "a recusa do destino volta igual");
         else if (!r)

@@ -219,5 +219,70 @@ TEST_F(Pacotes, DadosDanificadosDeixamOStagingAteAProximaInstalacao) {
               (std::vector<std::string>{"1/", "1/app", "atual.json"}));
 }
 
+// Files are written side by side, yet what lands on disk and the failure reported are those of
+// one entry after the other: a later entry of the same path wins, a file that meets a folder
+// fails as it would in order, and the lowest failing entry decides the text.
+TEST_F(Pacotes, EscritosJuntosComoEmOrdem) {
+    const auto com_muitos = [](std::vector<nlohmann::json> fim) {
+        std::vector<nlohmann::json> e = {entrada("app", "x")};
+        for (int i = 0; i < 40; ++i)
+            e.push_back(entrada("m/" + std::to_string(i) + ".txt", std::string(3000 + i, 'm')));
+        e.insert(e.end(), fim.begin(), fim.end());
+        return e;
+    };
+    const auto corrompido_em = [&](std::vector<nlohmann::json> fim, int indice) {
+        return descricao(com_muitos(std::move(fim)), {{"corromper", indice}});
+    };
+    const auto ruim = entrada("ruim.bin", std::string(40000, 'r') + "fim");
+    const std::vector<std::string> textos_dados = {"Invalid checksum", "corrupt deflate stream",
+                                                   "incomplete deflate stream"};
+    const struct {
+        std::string nome;
+        nlohmann::json descricao;
+        std::vector<std::string> erros;  // empty: installs
+    } casos[] = {
+        {"repetido",
+         descricao(com_muitos({entrada("dup.txt", "1"), entrada("DUP.txt", "3"),
+                               entrada("m/dup.txt", "1"), entrada("dup.txt", "2")})),
+         {}},
+        {"arquivo-depois-pasta",
+         descricao(com_muitos({entrada("a", "arquivo"), entrada("a/b.txt", "b")})),
+         {"Not a directory (os error 20)"}},
+        {"dados-antes-do-nome", corrompido_em({ruim, entrada("../fora.txt", "x")}, 41),
+         textos_dados},
+        {"nome-antes-dos-dados",
+         corrompido_em({entrada("../fora.txt", "x"), ruim}, 42),
+         {"Pacote com caminho inválido."}},
+    };
+    int versao = 0;
+    for (const auto& c : casos) {
+        const auto zip = zip_python(s.sandbox.raiz / (c.nome + ".zip"), c.descricao);
+        const std::string v = std::to_string(++versao);
+        const auto r = instalar_pacote(s.socket, "ordem", v, "app", zip);
+        EXPECT_FALSE(fs::exists(s.sandbox.raiz / "fora.txt")) << c.nome;
+        if (c.erros.empty()) {
+            ASSERT_EQ(r["ok"], true) << c.nome << ": " << r;
+            EXPECT_EQ(ler(s.programas / "ordem" / v / "dup.txt"), "2");
+            // Where case does not count, the two spellings are one file, which the last wrote.
+            if (s.transporte->distingue_caixa()) {
+                EXPECT_EQ(ler(s.programas / "ordem" / v / "DUP.txt"), "3");
+            } else {
+                EXPECT_FALSE(fs::exists(s.programas / "ordem" / v / "DUP.txt"));
+            }
+            EXPECT_EQ(ler(s.programas / "ordem" / v / "m" / "39.txt"), std::string(3039, 'm'));
+            continue;
+        }
+        ASSERT_EQ(r["ok"], false) << c.nome;
+        EXPECT_NE(std::ranges::find(c.erros, r["erro"].get<std::string>()), c.erros.end())
+            << c.nome << ": " << r;
+        const auto staging = s.programas / "ordem" / (v + "~instalando");
+        EXPECT_TRUE(fs::exists(staging / "m" / "0.txt")) << c.nome;
+        // Nothing after a name that stops the pass is written.
+        if (c.nome == "nome-antes-dos-dados") {
+            EXPECT_FALSE(fs::exists(staging / "ruim.bin"));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace nuvra::teste

@@ -1,0 +1,197 @@
+#include "servico/src/desempacotar.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <limits>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "plataforma/arquivo.h"
+#include "servico/src/nome_zip.h"
+#include "servico/src/zip_leitor.h"
+
+namespace nuvra::servico {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr unsigned modo_arquivo = 0644;
+constexpr unsigned maximo_de_escritores = 8;
+
+std::unexpected<std::string> erro_sistema(const std::error_code& ec) {
+    return falha(texto_erro_sistema(ec));
+}
+
+struct Entrada {
+    fs::path relativo;
+    bool pasta = false;
+    unsigned modo = modo_arquivo;
+};
+
+// Step 5.1 and 5.2 of one entry: its header and its name.
+Resultado<Entrada> ler_entrada(const LeitorZip& zip, std::uint64_t i) {
+    auto e = zip.entrada(i);
+    if (!e) return std::unexpected(e.error());
+    if (e->nul_no_nome) return falha(std::string(texto_caminho_invalido));
+    auto caminho = caminho_da_entrada(e->nome);
+    if (!caminho) return std::unexpected(caminho.error());
+    return Entrada{std::move(caminho->relativo), caminho->pasta, modo_arquivo | e->bits_execucao};
+}
+
+Resultado<void> criar_pastas(const fs::path& pasta) {
+    std::error_code ec;
+    fs::create_directories(pasta, ec);
+    if (ec) return erro_sistema(ec);
+    return {};
+}
+
+struct Arquivo {
+    std::uint64_t indice = 0;
+    fs::path alvo;
+    unsigned modo = modo_arquivo;
+};
+
+// Step 5.5 for one file. An entry marked as a link is written as a plain file holding the
+// link's text.
+Resultado<void> escrever(const LeitorZip& zip, const Arquivo& a, Extrator& extrator) {
+    auto arquivo = plataforma::ArquivoNovo::criar(a.alvo, a.modo);
+    if (!arquivo) return std::unexpected(arquivo.error());
+    auto dados = zip.dados(a.indice);
+    Resultado<void> copiado =
+        dados ? extrator.extrair(*dados,
+                                 [&](std::string_view bloco) { return arquivo->escrever(bloco); })
+              : std::unexpected(dados.error());
+    // The install flushes the whole folder before the version becomes current; the disk can
+    // start on this file while the next ones are inflated.
+    if (copiado) arquivo->comecar_a_assentar();
+    auto fechado = arquivo->fechar();
+    if (!copiado) return copiado;
+    return fechado;
+}
+
+// The paths the parallel part has taken. Files written at once must not meet: the same file
+// twice, a file where a folder is, or anything below a file would depend on which thread came
+// first. Names are compared folded to lower-case ASCII, as a file system that ignores case would.
+class Ocupados {
+  public:
+    // Takes the entry's path and its folders; false, taking nothing, when it meets an earlier
+    // entry.
+    bool tomar(const fs::path& relativo, bool pasta) {
+        std::vector<std::string> chaves;
+        std::string chave;
+        for (const auto& parte : relativo) {
+            if (!chave.empty()) chave += '/';
+            for (const char c : parte.string())
+                chave += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+            chaves.push_back(chave);
+        }
+        // The top folder itself: a folder entry changes nothing, a file there cannot be.
+        if (chaves.empty()) return pasta;
+        for (std::size_t k = 0; k < chaves.size(); ++k) {
+            const auto it = pasta_.find(chaves[k]);
+            if (it == pasta_.end()) continue;
+            const bool ultima = k + 1 == chaves.size();
+            if (!it->second || (ultima && !pasta)) return false;
+        }
+        for (std::size_t k = 0; k < chaves.size(); ++k)
+            pasta_[chaves[k]] = k + 1 < chaves.size() || pasta;
+        return true;
+    }
+
+  private:
+    std::unordered_map<std::string, bool> pasta_;  // path → whether it is a folder
+};
+
+// Writes the files, in any order, on up to `maximo_de_escritores` threads. No file past the
+// lowest failure so far is started; the lowest failure is returned.
+Resultado<void> escrever_todos(const LeitorZip& zip, const std::vector<Arquivo>& arquivos) {
+    std::atomic<std::size_t> proxima{0}, limite{std::numeric_limits<std::size_t>::max()};
+    std::mutex guarda;
+    std::optional<std::pair<std::size_t, std::string>> primeira;
+    const auto anotar = [&](std::size_t k, std::string erro) {
+        const std::scoped_lock trava(guarda);
+        if (primeira && primeira->first < k) return;
+        primeira.emplace(k, std::move(erro));
+        limite = k;
+    };
+    const auto trabalhar = [&] {
+        Extrator extrator;
+        for (;;) {
+            const std::size_t k = proxima.fetch_add(1);
+            if (k >= arquivos.size() || k > limite.load()) return;
+            try {
+                if (auto r = escrever(zip, arquivos[k], extrator); !r) anotar(k, r.error());
+            } catch (const std::bad_alloc&) {
+                anotar(k, texto_erro_sistema(std::make_error_code(std::errc::not_enough_memory)));
+            }
+        }
+    };
+    const unsigned nucleos = std::max(1u, std::thread::hardware_concurrency());
+    const auto quantos =
+        std::min<std::size_t>(std::min(nucleos, maximo_de_escritores), arquivos.size());
+    std::vector<std::jthread> ajudantes;
+    for (std::size_t t = 1; t < quantos; ++t) {
+        // A thread the system refuses only means fewer writers.
+        try {
+            ajudantes.emplace_back(trabalhar);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    trabalhar();
+    ajudantes.clear();
+    if (primeira) return falha(std::move(primeira->second));
+    return {};
+}
+
+}  // namespace
+
+Resultado<void> desempacotar(std::string_view pacote, const fs::path& staging) {
+    auto zip = LeitorZip::abrir(pacote);
+    if (!zip) return std::unexpected(zip.error());
+    const std::uint64_t n = zip->quantas();
+    // In entry order: every header and name is checked and every folder made; the files wait.
+    // A failure stops the pass, and is reported when no file before it fails.
+    std::vector<Arquivo> arquivos;
+    Ocupados ocupados;
+    std::optional<std::string> parada;
+    std::uint64_t i = 0;
+    for (; i < n; ++i) {
+        auto e = ler_entrada(*zip, i);
+        if (!e) {
+            parada = e.error();
+            break;
+        }
+        if (!ocupados.tomar(e->relativo, e->pasta)) break;
+        const fs::path alvo = staging / e->relativo;
+        if (auto r = criar_pastas(e->pasta ? alvo : alvo.parent_path()); !r) {
+            parada = r.error();
+            break;
+        }
+        if (!e->pasta) arquivos.push_back({i, alvo, e->modo});
+    }
+    if (auto r = escrever_todos(*zip, arquivos); !r) return r;
+    if (parada) return falha(std::move(*parada));
+    // From an entry that meets an earlier one on, one entry at a time, so that the later one
+    // wins or fails as in order.
+    Extrator extrator;
+    for (; i < n; ++i) {
+        auto e = ler_entrada(*zip, i);
+        if (!e) return std::unexpected(e.error());
+        const fs::path alvo = staging / e->relativo;
+        if (auto r = criar_pastas(e->pasta ? alvo : alvo.parent_path()); !r) return r;
+        if (e->pasta) continue;
+        if (auto r = escrever(*zip, {i, alvo, e->modo}, extrator); !r) return r;
+    }
+    return {};
+}
+
+}  // namespace nuvra::servico
