@@ -13,12 +13,14 @@
 namespace nuvra::plataforma {
 namespace {
 
-constexpr wchar_t alvo[] = L"dispositivo.Nuvra Dorvi Unidade";
-
 class CredencialWindows : public ::testing::Test {
   protected:
+    // One entry per test: the tests run side by side in separate processes.
     void SetUp() override {
-        auto aberta = Credencial::abrir("Nuvra Dorvi Unidade", "dispositivo");
+        const std::string servico = std::string("Nuvra Dorvi Unidade ") +
+                                    testing::UnitTest::GetInstance()->current_test_info()->name();
+        alvo = L"dispositivo." + std::wstring(servico.begin(), servico.end());
+        auto aberta = Credencial::abrir(servico, "dispositivo");
         ASSERT_TRUE(aberta) << aberta.error();
         credencial.emplace(std::move(*aberta));
         ASSERT_TRUE(credencial->apagar());
@@ -26,6 +28,7 @@ class CredencialWindows : public ::testing::Test {
     void TearDown() override { (void)credencial->apagar(); }
 
     std::optional<Credencial> credencial;
+    std::wstring alvo;
 };
 
 TEST_F(CredencialWindows, GuardaOTextoComoUtf16SemZeroNoFim) {
@@ -33,7 +36,7 @@ TEST_F(CredencialWindows, GuardaOTextoComoUtf16SemZeroNoFim) {
     ASSERT_TRUE(credencial->guardar(token));
 
     PCREDENTIALW lida = nullptr;
-    ASSERT_TRUE(CredReadW(alvo, CRED_TYPE_GENERIC, 0, &lida));
+    ASSERT_TRUE(CredReadW(alvo.c_str(), CRED_TYPE_GENERIC, 0, &lida));
     const std::wstring esperado = L"t\u00f6k-\U0001F600";
     EXPECT_EQ(std::wstring(lida->UserName), L"dispositivo");
     EXPECT_EQ(lida->Persist, static_cast<DWORD>(CRED_PERSIST_ENTERPRISE));
@@ -52,7 +55,7 @@ TEST_F(CredencialWindows, GuardarDuasVezesDeixaUmaSoComONovo) {
     ASSERT_TRUE(credencial->guardar("segundo"));
     DWORD quantas = 0;
     PCREDENTIALW* todas = nullptr;
-    ASSERT_TRUE(CredEnumerateW(alvo, 0, &quantas, &todas));
+    ASSERT_TRUE(CredEnumerateW(alvo.c_str(), 0, &quantas, &todas));
     CredFree(todas);
     EXPECT_EQ(quantas, 1u);
     EXPECT_EQ(credencial->ler().value(), "segundo");
