@@ -44,6 +44,9 @@ inline constexpr std::string_view texto_dados_invalidos = "Catálogo com dados i
 // Strict Ed25519 over prefix ‖ manifest; key and signature as unpadded base64url.
 bool verificar_assinatura(std::string_view chave, std::string_view prefixo,
                           std::string_view manifesto, std::string_view assinatura);
+// The same over a message already laid out as prefix ‖ manifest in one buffer.
+bool verificar_mensagem(std::string_view chave, std::string_view mensagem,
+                        std::string_view assinatura);
 
 [[nodiscard]] Resultado<std::vector<AppCatalogo>> ler_manifesto(std::string_view manifesto);
 // Reads the `apps` array and its entries (no rule checks), from a tree or from the cursor at
@@ -55,5 +58,10 @@ bool verificar_assinatura(std::string_view chave, std::string_view prefixo,
 // the signature, then the manifest, with the three texts above.
 [[nodiscard]] Resultado<std::vector<AppCatalogo>> verificar_catalogo(std::string_view manifesto,
                                                                      std::string_view assinatura);
+// The same check over the built-in prefix followed by the manifest in one buffer: a reader that
+// writes the manifest there itself spares the signature check a copy of megabytes. A buffer
+// that does not begin with the prefix fails as unsigned.
+[[nodiscard]] Resultado<std::vector<AppCatalogo>> verificar_catalogo_prefixado(
+    std::string_view mensagem, std::string_view assinatura);
 
 }  // namespace nuvra

@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "comum/configuracao.h"
+#include "comum/json_cursor.h"
 #include "comum/json_estrito.h"
 #include "dorvi/src/http.h"
 #include "dorvi/src/servidor.h"
@@ -11,6 +13,8 @@
 namespace nuvra::dorvi {
 
 namespace {
+
+constexpr std::size_t profundidade_maxima = 127;
 
 // A member's string value; the last of a repeated name counts, as in a plain JSON object.
 std::string membro_texto(const ValorJson& envelope, std::string_view nome) {
@@ -23,10 +27,10 @@ std::string membro_texto(const ValorJson& envelope, std::string_view nome) {
     return texto;
 }
 
-}  // namespace
-
-Resultado<CatalogoVerificado> ler_envelope(std::string_view corpo) {
-    auto envelope = ler_json_estrito(corpo, 127);
+// The tree reader's reading, kept for a body the cursor refuses: the texts of its faults are
+// the ones users see.
+Resultado<CatalogoVerificado> ler_envelope_arvore(std::string_view corpo) {
+    auto envelope = ler_json_estrito(corpo, profundidade_maxima);
     if (!envelope) return falha("Failed to read JSON: " + envelope.error());
     CatalogoVerificado catalogo{.manifesto = membro_texto(*envelope, "manifesto"),
                                 .assinatura = membro_texto(*envelope, "assinatura")};
@@ -34,6 +38,50 @@ Resultado<CatalogoVerificado> ler_envelope(std::string_view corpo) {
     if (!apps) return falha(std::move(apps.error()));
     catalogo.apps = std::move(*apps);
     return catalogo;
+}
+
+// The same members in one pass with the cursor; the manifest is resolved straight after the
+// signing prefix in `mensagem`, where the signature check reads it whole. False when the body is
+// not one well-formed JSON value.
+bool ler_membros(std::string_view corpo, std::string& mensagem, std::string& assinatura) {
+    const auto prefixo = config::prefixo_catalogo.size();
+    CursorJson cursor(corpo, profundidade_maxima);
+    ValorCursor v;
+    if (!cursor.ler(v)) return false;
+    if (v.tipo != ValorJson::Tipo::objeto) return cursor.pular(v) && cursor.fim();
+    std::string_view nome;
+    while (cursor.membro(nome)) {
+        if (nome == "manifesto") {
+            // A value of another type leaves the empty text.
+            mensagem.resize(prefixo);
+            // Escapes only shorten the text: no step-by-step growth, and pages never touched
+            // cost nothing.
+            mensagem.reserve(prefixo + cursor.restantes());
+            if (!cursor.ler(v, mensagem)) return false;
+        } else if (nome == "assinatura") {
+            if (!cursor.ler(v)) return false;
+            assinatura = v.tipo == ValorJson::Tipo::texto ? std::string(v.texto) : std::string();
+        } else if (!cursor.ler(v)) {
+            return false;
+        }
+        if (!cursor.pular(v)) return false;
+    }
+    return cursor.fim();
+}
+
+}  // namespace
+
+// The cursor reads a well-formed body; only a refused one is read again by the tree reader, for
+// the texts of its faults.
+Resultado<CatalogoVerificado> ler_envelope(std::string_view corpo) {
+    std::string mensagem(config::prefixo_catalogo), assinatura;
+    if (!ler_membros(corpo, mensagem, assinatura)) return ler_envelope_arvore(corpo);
+    auto apps = verificar_catalogo_prefixado(mensagem, assinatura);
+    if (!apps) return falha(std::move(apps.error()));
+    mensagem.erase(0, config::prefixo_catalogo.size());
+    return CatalogoVerificado{.apps = std::move(*apps),
+                              .manifesto = std::move(mensagem),
+                              .assinatura = std::move(assinatura)};
 }
 
 Resultado<CatalogoVerificado> buscar_catalogo() {
