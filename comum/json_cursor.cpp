@@ -30,6 +30,20 @@ std::uint8_t byte(char c) {
     return static_cast<std::uint8_t>(c);
 }
 
+// What each one-letter escape stands for; 0 where there is none.
+constexpr std::array<char, 256> escapes = [] {
+    std::array<char, 256> t{};
+    t['"'] = '"';
+    t['\\'] = '\\';
+    t['/'] = '/';
+    t['b'] = '\b';
+    t['f'] = '\f';
+    t['n'] = '\n';
+    t['r'] = '\r';
+    t['t'] = '\t';
+    return t;
+}();
+
 // The bytes among eight (little-endian) that end a plain run of a string, as their high bits:
 // a quote, a backslash, a control character or a byte of a multi-byte sequence. The zero-byte
 // tests may also flag bytes above a true one, never below it, so the lowest flag is exact.
@@ -280,7 +294,7 @@ bool CursorJson::ler_texto(std::string_view& saida, std::string* destino) {
         switch (classes[byte(*q)]) {
             case aspas:
                 if (copiando) {
-                    copia.append(trecho, q);
+                    copia.append(trecho, static_cast<std::size_t>(q - trecho));
                     saida = std::string_view(copia).substr(base);
                 } else {
                     saida = std::string_view(trecho, static_cast<std::size_t>(q - trecho));
@@ -297,7 +311,7 @@ bool CursorJson::ler_texto(std::string_view& saida, std::string* destino) {
             }
             default:
                 if (!copiando) rascunho_.clear(), copiando = true;
-                copia.append(trecho, q);
+                copia.append(trecho, static_cast<std::size_t>(q - trecho));
                 if (!ler_escape(q, copia)) return false;
                 trecho = q;
         }
@@ -306,42 +320,12 @@ bool CursorJson::ler_texto(std::string_view& saida, std::string* destino) {
 
 bool CursorJson::ler_escape(const char*& q, std::string& saida) {
     if (fim_ - q < 2) return falhar("unterminated string", q);
-    char simples = 0;
-    switch (q[1]) {
-        case '"':
-            simples = '"';
-            break;
-        case '\\':
-            simples = '\\';
-            break;
-        case '/':
-            simples = '/';
-            break;
-        case 'b':
-            simples = '\b';
-            break;
-        case 'f':
-            simples = '\f';
-            break;
-        case 'n':
-            simples = '\n';
-            break;
-        case 'r':
-            simples = '\r';
-            break;
-        case 't':
-            simples = '\t';
-            break;
-        case 'u':
-            break;
-        default:
-            return falhar("invalid escape", q);
-    }
-    if (simples) {
-        saida += simples;
+    if (const char c = escapes[byte(q[1])]) {
+        saida += c;
         q += 2;
         return true;
     }
+    if (q[1] != 'u') return falhar("invalid escape", q);
     long cp = hex4(q + 2, fim_);
     if (cp < 0) return falhar("invalid \\u escape", q);
     if (cp >= 0xDC00 && cp <= 0xDFFF) return falhar("lone low surrogate", q);
