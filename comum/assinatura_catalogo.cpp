@@ -4,6 +4,7 @@
 #include "comum/catalogo.h"
 #include "comum/configuracao.h"
 #include "comum/texto.h"
+#include "plataforma/paginas.h"
 
 namespace nuvra {
 
@@ -26,6 +27,7 @@ bool verificar_assinatura(std::string_view chave, std::string_view prefixo,
                           std::string_view manifesto, std::string_view assinatura) {
     std::string mensagem;
     mensagem.reserve(prefixo.size() + manifesto.size());
+    plataforma::preparar_escrita(mensagem.data(), mensagem.capacity());
     mensagem.append(prefixo).append(manifesto);
     return verificar_mensagem(chave, mensagem, assinatura);
 }

@@ -9,6 +9,7 @@
 #include "comum/json_estrito.h"
 #include "dorvi/src/http.h"
 #include "dorvi/src/servidor.h"
+#include "plataforma/paginas.h"
 
 namespace nuvra::dorvi {
 
@@ -54,9 +55,10 @@ bool ler_membros(std::string_view corpo, std::string& mensagem, std::string& ass
         if (nome == "manifesto") {
             // A value of another type leaves the empty text.
             mensagem.resize(prefixo);
-            // Escapes only shorten the text: no step-by-step growth, and pages never touched
-            // cost nothing.
+            // Escapes only shorten the text: no step-by-step growth, and the manifest fills
+            // most of the body.
             mensagem.reserve(prefixo + cursor.restantes());
+            plataforma::preparar_escrita(mensagem.data(), mensagem.capacity());
             if (!cursor.ler(v, mensagem)) return false;
         } else if (nome == "assinatura") {
             if (!cursor.ler(v)) return false;
