@@ -8,6 +8,9 @@
 
 namespace nuvra {
 
+namespace {
+
+// The check over a message already laid out as prefix ‖ manifest in one buffer.
 bool verificar_mensagem(std::string_view chave, std::string_view mensagem,
                         std::string_view assinatura) {
     if (!iniciar_sodio()) return false;
@@ -21,6 +24,8 @@ bool verificar_mensagem(std::string_view chave, std::string_view mensagem,
                                        mensagem.size(),
                                        reinterpret_cast<const unsigned char*>(a->data())) == 0;
 }
+
+}  // namespace
 
 // The check needs the message in one piece.
 bool verificar_assinatura(std::string_view chave, std::string_view prefixo,

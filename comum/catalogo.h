@@ -44,9 +44,6 @@ inline constexpr std::string_view texto_dados_invalidos = "Catálogo com dados i
 // Strict Ed25519 over prefix ‖ manifest; key and signature as unpadded base64url.
 bool verificar_assinatura(std::string_view chave, std::string_view prefixo,
                           std::string_view manifesto, std::string_view assinatura);
-// The same over a message already laid out as prefix ‖ manifest in one buffer.
-bool verificar_mensagem(std::string_view chave, std::string_view mensagem,
-                        std::string_view assinatura);
 
 [[nodiscard]] Resultado<std::vector<AppCatalogo>> ler_manifesto(std::string_view manifesto);
 // Reads the `apps` array and its entries (no rule checks), from a tree or from the cursor at
