@@ -1,7 +1,8 @@
 // Verifying and reading a signed 10,000-entry catalogue (about 3.5 MB) in a fresh process, as the
 // service does for each install request, against a plain JSON parse of the same text in a fresh
 // process of its own; and the same from the app's envelope (/api/catalogo: the manifest carried
-// as a JSON string) against a plain parse of the envelope and then of its manifest. All run
+// as a JSON string) against a plain parse of the envelope and then of its manifest, also with the
+// body gathered first from 16 KiB pieces as the app keeps it while it arrives. All run
 // alternately in the same run, which prints medians and the ratios.
 #include <sys/resource.h>
 
@@ -20,6 +21,7 @@
 #include "comum/configuracao.h"
 #include "dorvi/src/catalogo_servidor.h"
 #include "ferramentas/chaves-dev/assinar.h"
+#include "plataforma/memoria.h"
 
 namespace fs = std::filesystem;
 
@@ -83,6 +85,12 @@ int filho(const std::string& modo, const fs::path& pasta) {
     } else if (modo == "envelope") {
         const auto catalogo = nuvra::dorvi::ler_envelope(envelope);
         ok = catalogo && catalogo->apps.size() == 10000;
+    } else if (modo == "envelope_pedacos") {
+        nuvra::plataforma::MemoriaCrescente corpo;
+        for (std::size_t i = 0; i < envelope.size(); i += 16384)
+            if (!corpo.acrescentar(std::string_view(envelope).substr(i, 16384))) return 1;
+        const auto catalogo = nuvra::dorvi::ler_envelope(corpo.dados());
+        ok = catalogo && catalogo->apps.size() == 10000;
     } else if (modo == "referencia_envelope") {
         const auto e = nlohmann::json::parse(envelope, nullptr, false);
         const auto m = e.is_object() && e["manifesto"].is_string()
@@ -137,13 +145,14 @@ int main(int argc, char** argv) {
     std::ofstream(pasta / "envelope.json", std::ios::binary)
         << nlohmann::json{{"manifesto", manifesto}, {"assinatura", *assinatura}}.dump();
 
-    std::vector<Medida> nosso, leitura, assin, referencia, envelope, referencia_envelope;
+    std::vector<Medida> nosso, leitura, assin, referencia, envelope, pedacos, referencia_envelope;
     for (int i = 0; i < rodadas; ++i) {
         nosso.push_back(rodar(argv[0], "nosso", pasta));
         leitura.push_back(rodar(argv[0], "leitura", pasta));
         assin.push_back(rodar(argv[0], "assinatura", pasta));
         referencia.push_back(rodar(argv[0], "referencia", pasta));
         envelope.push_back(rodar(argv[0], "envelope", pasta));
+        pedacos.push_back(rodar(argv[0], "envelope_pedacos", pasta));
         referencia_envelope.push_back(rodar(argv[0], "referencia_envelope", pasta));
     }
     // The same call repeated in one warm process.
@@ -156,7 +165,8 @@ int main(int argc, char** argv) {
     fs::remove_all(pasta);
 
     const auto n = mediana(nosso), l = mediana(leitura), a = mediana(assin),
-               r = mediana(referencia), e = mediana(envelope), re = mediana(referencia_envelope);
+               r = mediana(referencia), e = mediana(envelope), ep = mediana(pedacos),
+               re = mediana(referencia_envelope);
     std::printf("manifesto: %.2f MB, 10000 entradas; medianas de %d processos novos\n",
                 static_cast<double>(manifesto.size()) / 1e6, rodadas);
     std::printf("verificar + ler:        %7.2f ms  %6ld faltas de página\n", n.ms, n.faltas);
@@ -166,6 +176,8 @@ int main(int argc, char** argv) {
     std::printf("razão verificar+ler/referência: %.2f\n", n.ms / r.ms);
     std::printf("envelope (ler, verificar, ler o manifesto): %7.2f ms  %6ld faltas de página\n",
                 e.ms, e.faltas);
+    std::printf("  com o corpo em pedaços de 16 KiB:         %7.2f ms  %6ld faltas de página\n",
+                ep.ms, ep.faltas);
     std::printf("referência do envelope (nlohmann, os dois): %7.2f ms  %6ld faltas de página\n",
                 re.ms, re.faltas);
     std::printf("razão envelope/referência: %.2f\n", e.ms / re.ms);

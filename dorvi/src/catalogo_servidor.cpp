@@ -1,6 +1,7 @@
 #include "dorvi/src/catalogo_servidor.h"
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "comum/json_estrito.h"
 #include "dorvi/src/http.h"
 #include "dorvi/src/servidor.h"
+#include "plataforma/memoria.h"
 #include "plataforma/paginas.h"
 
 namespace nuvra::dorvi {
@@ -90,13 +92,18 @@ Resultado<CatalogoVerificado> buscar_catalogo() {
     const PedidoHttp pedido{.url = endereco_servidor() + "/api/catalogo",
                             .limite = std::chrono::seconds(15),
                             .maximo_corpo = maior_catalogo};
-    std::string corpo;
+    // Megabytes arrive in pieces of a few KiB: a string growing step by step would copy them
+    // into fresh memory at every step, several times the cost of reading them.
+    plataforma::MemoriaCrescente corpo;
+    std::optional<std::string> sem_memoria;
     auto resposta = enviar_http(
         pedido, [](const RespostaHttp& r) { return r.status < 400; },
         [&](std::string_view pedaco) {
-            corpo.append(pedaco);
-            return true;
+            auto guardado = corpo.acrescentar(pedaco);
+            if (!guardado) sem_memoria = std::move(guardado.error());
+            return guardado.has_value();
         });
+    if (sem_memoria) return falha("Failed to read JSON: " + *sem_memoria);
     if (!resposta) {
         if (!resposta.error().com_resposta) return falha(std::string(texto_sem_conexao));
         // A body cut off by the time limit keeps the client's own text.
@@ -104,7 +111,7 @@ Resultado<CatalogoVerificado> buscar_catalogo() {
         return falha("Failed to read JSON: " + resposta.error().texto);
     }
     if (resposta->status >= 400) return falha(std::string(texto_sem_conexao));
-    return ler_envelope(corpo);
+    return ler_envelope(corpo.dados());
 }
 
 std::vector<AppCatalogo> guardar_catalogo(Estado& estado, CatalogoVerificado catalogo) {
