@@ -4,25 +4,37 @@
 #include "comum/catalogo.h"
 #include "comum/configuracao.h"
 #include "comum/texto.h"
+#include "plataforma/paginas.h"
 
 namespace nuvra {
 
-bool verificar_assinatura(std::string_view chave, std::string_view prefixo,
-                          std::string_view manifesto, std::string_view assinatura) {
+namespace {
+
+// The check over a message already laid out as prefix ‖ manifest in one buffer.
+bool verificar_mensagem(std::string_view chave, std::string_view mensagem,
+                        std::string_view assinatura) {
     if (!iniciar_sodio()) return false;
     const auto a = decodificar_base64url(aparar_espaco_unicode(chave));
     const auto rs = decodificar_base64url(aparar_espaco_unicode(assinatura));
     if (!a || a->size() != crypto_sign_PUBLICKEYBYTES) return false;
     if (!rs || rs->size() != crypto_sign_BYTES) return false;
-
-    std::string mensagem;
-    mensagem.reserve(prefixo.size() + manifesto.size());
-    mensagem.append(prefixo).append(manifesto);
     // libsodium's check is the strict one: S below L, R and A decodable and not of small order.
     return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(rs->data()),
                                        reinterpret_cast<const unsigned char*>(mensagem.data()),
                                        mensagem.size(),
                                        reinterpret_cast<const unsigned char*>(a->data())) == 0;
+}
+
+}  // namespace
+
+// The check needs the message in one piece.
+bool verificar_assinatura(std::string_view chave, std::string_view prefixo,
+                          std::string_view manifesto, std::string_view assinatura) {
+    std::string mensagem;
+    mensagem.reserve(prefixo.size() + manifesto.size());
+    plataforma::preparar_escrita(mensagem.data(), mensagem.capacity());
+    mensagem.append(prefixo).append(manifesto);
+    return verificar_mensagem(chave, mensagem, assinatura);
 }
 
 Resultado<std::vector<AppCatalogo>> verificar_catalogo(std::string_view manifesto,
@@ -31,6 +43,14 @@ Resultado<std::vector<AppCatalogo>> verificar_catalogo(std::string_view manifest
                               assinatura))
         return falha(std::string(texto_sem_assinatura));
     return ler_manifesto(manifesto);
+}
+
+Resultado<std::vector<AppCatalogo>> verificar_catalogo_prefixado(std::string_view mensagem,
+                                                                 std::string_view assinatura) {
+    if (!mensagem.starts_with(config::prefixo_catalogo) ||
+        !verificar_mensagem(config::chave_catalogo, mensagem, assinatura))
+        return falha(std::string(texto_sem_assinatura));
+    return ler_manifesto(mensagem.substr(config::prefixo_catalogo.size()));
 }
 
 }  // namespace nuvra

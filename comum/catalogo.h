@@ -55,5 +55,10 @@ bool verificar_assinatura(std::string_view chave, std::string_view prefixo,
 // the signature, then the manifest, with the three texts above.
 [[nodiscard]] Resultado<std::vector<AppCatalogo>> verificar_catalogo(std::string_view manifesto,
                                                                      std::string_view assinatura);
+// The same check over the built-in prefix followed by the manifest in one buffer: a reader that
+// writes the manifest there itself spares the signature check a copy of megabytes. A buffer
+// that does not begin with the prefix fails as unsigned.
+[[nodiscard]] Resultado<std::vector<AppCatalogo>> verificar_catalogo_prefixado(
+    std::string_view mensagem, std::string_view assinatura);
 
 }  // namespace nuvra

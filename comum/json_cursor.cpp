@@ -30,6 +30,20 @@ std::uint8_t byte(char c) {
     return static_cast<std::uint8_t>(c);
 }
 
+// What each one-letter escape stands for; 0 where there is none.
+constexpr std::array<char, 256> escapes = [] {
+    std::array<char, 256> t{};
+    t['"'] = '"';
+    t['\\'] = '\\';
+    t['/'] = '/';
+    t['b'] = '\b';
+    t['f'] = '\f';
+    t['n'] = '\n';
+    t['r'] = '\r';
+    t['t'] = '\t';
+    return t;
+}();
+
 // The bytes among eight (little-endian) that end a plain run of a string, as their high bits:
 // a quote, a backslash, a control character or a byte of a multi-byte sequence. The zero-byte
 // tests may also flag bytes above a true one, never below it, so the lowest flag is exact.
@@ -147,6 +161,14 @@ void CursorJson::pular_espaco() {
 }
 
 bool CursorJson::ler(ValorCursor& v) {
+    return ler_valor(v, nullptr);
+}
+
+bool CursorJson::ler(ValorCursor& v, std::string& destino) {
+    return ler_valor(v, &destino);
+}
+
+bool CursorJson::ler_valor(ValorCursor& v, std::string* destino) {
     if (falhou_) return false;
     pular_espaco();
     if (p_ == fim_) return falhar("unexpected end of text", p_);
@@ -161,7 +183,7 @@ bool CursorJson::ler(ValorCursor& v) {
             return true;
         case '"':
             v.tipo = ValorJson::Tipo::texto;
-            return ler_texto(v.texto);
+            return ler_texto(v.texto, destino);
         case 't':
             v.tipo = ValorJson::Tipo::booleano;
             v.booleano = true;
@@ -221,7 +243,7 @@ bool CursorJson::membro(std::string_view& nome) {
         pular_espaco();
     }
     if (p_ == fim_ || *p_ != '"') return falhar("expected a member name", p_);
-    if (!ler_texto(nome)) return false;
+    if (!ler_texto(nome, nullptr)) return false;
     pular_espaco();
     if (p_ == fim_ || *p_ != ':') return falhar("expected ':'", p_);
     ++p_;
@@ -248,11 +270,14 @@ bool CursorJson::fim() {
     return true;
 }
 
-// Plain runs are taken as they stand; only a string with escapes is copied, resolved.
-bool CursorJson::ler_texto(std::string_view& saida) {
+// Plain runs are taken as they stand; only a string with escapes is copied, resolved, unless
+// the caller gave a destination.
+bool CursorJson::ler_texto(std::string_view& saida, std::string* destino) {
+    std::string& copia = destino ? *destino : rascunho_;
+    const std::size_t base = destino ? destino->size() : 0;
     const char* q = p_ + 1;
     const char* trecho = q;
-    bool com_escape = false;
+    bool copiando = destino != nullptr;
     for (;;) {
         while (fim_ - q >= 8) {
             std::uint64_t oito;
@@ -268,9 +293,9 @@ bool CursorJson::ler_texto(std::string_view& saida) {
         if (q == fim_) return falhar("unterminated string", p_);
         switch (classes[byte(*q)]) {
             case aspas:
-                if (com_escape) {
-                    rascunho_.append(trecho, q);
-                    saida = rascunho_;
+                if (copiando) {
+                    copia.append(trecho, static_cast<std::size_t>(q - trecho));
+                    saida = std::string_view(copia).substr(base);
                 } else {
                     saida = std::string_view(trecho, static_cast<std::size_t>(q - trecho));
                 }
@@ -285,52 +310,22 @@ bool CursorJson::ler_texto(std::string_view& saida) {
                 break;
             }
             default:
-                if (!com_escape) rascunho_.clear(), com_escape = true;
-                rascunho_.append(trecho, q);
-                if (!ler_escape(q)) return false;
+                if (!copiando) rascunho_.clear(), copiando = true;
+                copia.append(trecho, static_cast<std::size_t>(q - trecho));
+                if (!ler_escape(q, copia)) return false;
                 trecho = q;
         }
     }
 }
 
-bool CursorJson::ler_escape(const char*& q) {
+bool CursorJson::ler_escape(const char*& q, std::string& saida) {
     if (fim_ - q < 2) return falhar("unterminated string", q);
-    char simples = 0;
-    switch (q[1]) {
-        case '"':
-            simples = '"';
-            break;
-        case '\\':
-            simples = '\\';
-            break;
-        case '/':
-            simples = '/';
-            break;
-        case 'b':
-            simples = '\b';
-            break;
-        case 'f':
-            simples = '\f';
-            break;
-        case 'n':
-            simples = '\n';
-            break;
-        case 'r':
-            simples = '\r';
-            break;
-        case 't':
-            simples = '\t';
-            break;
-        case 'u':
-            break;
-        default:
-            return falhar("invalid escape", q);
-    }
-    if (simples) {
-        rascunho_ += simples;
+    if (const char c = escapes[byte(q[1])]) {
+        saida += c;
         q += 2;
         return true;
     }
+    if (q[1] != 'u') return falhar("invalid escape", q);
     long cp = hex4(q + 2, fim_);
     if (cp < 0) return falhar("invalid \\u escape", q);
     if (cp >= 0xDC00 && cp <= 0xDFFF) return falhar("lone low surrogate", q);
@@ -340,7 +335,7 @@ bool CursorJson::ler_escape(const char*& q) {
         cp = 0x10000 + ((cp - 0xD800) << 10) + (baixo - 0xDC00);
         q += 6;
     }
-    utf8(rascunho_, static_cast<std::uint32_t>(cp));
+    utf8(saida, static_cast<std::uint32_t>(cp));
     q += 6;
     return true;
 }

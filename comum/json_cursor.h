@@ -29,6 +29,9 @@ class CursorJson {
     // Reads the next value: a scalar whole, a list or an object only its opening; their
     // contents then come from item() or membro() until these return false, or from pular().
     bool ler(ValorCursor& v);
+    // As ler(), but a string's value is appended to `destino`, where v.texto then views it: a
+    // large string that the caller keeps is resolved once, straight into its own buffer.
+    bool ler(ValorCursor& v, std::string& destino);
     // In a list: true when an item follows; false at its end, which is then read, or on a fault.
     bool item();
     // In an object: true when a member follows, with its name (valid until the next read).
@@ -47,8 +50,9 @@ class CursorJson {
   private:
     bool falhar(std::string descricao, const char* onde);
     void pular_espaco();
-    bool ler_texto(std::string_view& saida);
-    bool ler_escape(const char*& q);
+    bool ler_valor(ValorCursor& v, std::string* destino);
+    bool ler_texto(std::string_view& saida, std::string* destino);
+    bool ler_escape(const char*& q, std::string& saida);
     bool ler_numero(ValorCursor& v);
     bool ler_literal(std::string_view literal);
     bool fechar();

@@ -7,6 +7,7 @@
 
 #include "comum/catalogo.h"
 #include "comum/regras.h"
+#include "plataforma/paginas.h"
 
 namespace nuvra {
 
@@ -177,7 +178,11 @@ Resultado<std::vector<AppCatalogo>> ler_lista_apps(CursorJson& cursor) {
         if (!cursor.ler(v) || !ler_app(cursor, v, lista.emplace_back())) return inesperado;
         // The first entry's length foretells about how many follow: growing step by step would
         // leave each earlier buffer touched and dropped, and fresh pages cost dear.
-        if (lista.size() == 1) lista.reserve(1 + cursor.restantes() / (cursor.lidos() - antes));
+        if (lista.size() == 1) {
+            lista.reserve(1 + cursor.restantes() / (cursor.lidos() - antes));
+            plataforma::preparar_escrita(lista.data() + 1,
+                                         (lista.capacity() - 1) * sizeof(AppCatalogo));
+        }
     }
     if (cursor.falhou()) return inesperado;
     if (lista.capacity() > 2 * lista.size()) lista.shrink_to_fit();

@@ -1,6 +1,9 @@
 // Verifying and reading a signed 10,000-entry catalogue (about 3.5 MB) in a fresh process, as the
 // service does for each install request, against a plain JSON parse of the same text in a fresh
-// process of its own; both run alternately in the same run, which prints medians and the ratio.
+// process of its own; and the same from the app's envelope (/api/catalogo: the manifest carried
+// as a JSON string) against a plain parse of the envelope and then of its manifest, also with the
+// body gathered first from 16 KiB pieces as the app keeps it while it arrives. All run
+// alternately in the same run, which prints medians and the ratios.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -16,7 +19,9 @@
 
 #include "comum/catalogo.h"
 #include "comum/configuracao.h"
+#include "dorvi/src/catalogo_servidor.h"
 #include "ferramentas/chaves-dev/assinar.h"
+#include "plataforma/memoria.h"
 
 namespace fs = std::filesystem;
 
@@ -64,6 +69,7 @@ long faltas_de_pagina() {
 int filho(const std::string& modo, const fs::path& pasta) {
     const std::string manifesto = ler(pasta / "manifesto.json");
     const std::string assinatura = ler(pasta / "assinatura");
+    const std::string envelope = ler(pasta / "envelope.json");
     const long faltas = faltas_de_pagina();
     const auto t = std::chrono::steady_clock::now();
     bool ok = false;
@@ -76,6 +82,22 @@ int filho(const std::string& modo, const fs::path& pasta) {
     } else if (modo == "assinatura") {
         ok = nuvra::verificar_assinatura(nuvra::config::chave_catalogo,
                                          nuvra::config::prefixo_catalogo, manifesto, assinatura);
+    } else if (modo == "envelope") {
+        const auto catalogo = nuvra::dorvi::ler_envelope(envelope);
+        ok = catalogo && catalogo->apps.size() == 10000;
+    } else if (modo == "envelope_pedacos") {
+        nuvra::plataforma::MemoriaCrescente corpo;
+        for (std::size_t i = 0; i < envelope.size(); i += 16384)
+            if (!corpo.acrescentar(std::string_view(envelope).substr(i, 16384))) return 1;
+        const auto catalogo = nuvra::dorvi::ler_envelope(corpo.dados());
+        ok = catalogo && catalogo->apps.size() == 10000;
+    } else if (modo == "referencia_envelope") {
+        const auto e = nlohmann::json::parse(envelope, nullptr, false);
+        const auto m = e.is_object() && e["manifesto"].is_string()
+                           ? nlohmann::json::parse(e["manifesto"].get_ref<const std::string&>(),
+                                                   nullptr, false)
+                           : nlohmann::json();
+        ok = m.is_object() && m["apps"].size() == 10000;
     } else {
         const auto j = nlohmann::json::parse(manifesto, nullptr, false);
         ok = j.is_object() && j["apps"].size() == 10000;
@@ -120,13 +142,18 @@ int main(int argc, char** argv) {
     if (!assinatura) return std::fprintf(stderr, "%s\n", assinatura.error().c_str()), 1;
     std::ofstream(pasta / "manifesto.json", std::ios::binary) << manifesto;
     std::ofstream(pasta / "assinatura", std::ios::binary) << *assinatura;
+    std::ofstream(pasta / "envelope.json", std::ios::binary)
+        << nlohmann::json{{"manifesto", manifesto}, {"assinatura", *assinatura}}.dump();
 
-    std::vector<Medida> nosso, leitura, assin, referencia;
+    std::vector<Medida> nosso, leitura, assin, referencia, envelope, pedacos, referencia_envelope;
     for (int i = 0; i < rodadas; ++i) {
         nosso.push_back(rodar(argv[0], "nosso", pasta));
         leitura.push_back(rodar(argv[0], "leitura", pasta));
         assin.push_back(rodar(argv[0], "assinatura", pasta));
         referencia.push_back(rodar(argv[0], "referencia", pasta));
+        envelope.push_back(rodar(argv[0], "envelope", pasta));
+        pedacos.push_back(rodar(argv[0], "envelope_pedacos", pasta));
+        referencia_envelope.push_back(rodar(argv[0], "referencia_envelope", pasta));
     }
     // The same call repeated in one warm process.
     std::vector<Medida> quente;
@@ -138,7 +165,8 @@ int main(int argc, char** argv) {
     fs::remove_all(pasta);
 
     const auto n = mediana(nosso), l = mediana(leitura), a = mediana(assin),
-               r = mediana(referencia);
+               r = mediana(referencia), e = mediana(envelope), ep = mediana(pedacos),
+               re = mediana(referencia_envelope);
     std::printf("manifesto: %.2f MB, 10000 entradas; medianas de %d processos novos\n",
                 static_cast<double>(manifesto.size()) / 1e6, rodadas);
     std::printf("verificar + ler:        %7.2f ms  %6ld faltas de página\n", n.ms, n.faltas);
@@ -146,6 +174,13 @@ int main(int argc, char** argv) {
     std::printf("  só a assinatura:      %7.2f ms  %6ld faltas de página\n", a.ms, a.faltas);
     std::printf("referência (nlohmann):  %7.2f ms  %6ld faltas de página\n", r.ms, r.faltas);
     std::printf("razão verificar+ler/referência: %.2f\n", n.ms / r.ms);
+    std::printf("envelope (ler, verificar, ler o manifesto): %7.2f ms  %6ld faltas de página\n",
+                e.ms, e.faltas);
+    std::printf("  com o corpo em pedaços de 16 KiB:         %7.2f ms  %6ld faltas de página\n",
+                ep.ms, ep.faltas);
+    std::printf("referência do envelope (nlohmann, os dois): %7.2f ms  %6ld faltas de página\n",
+                re.ms, re.faltas);
+    std::printf("razão envelope/referência: %.2f\n", e.ms / re.ms);
     std::printf("verificar + ler, processo quente (mediana de 12): %.2f ms\n", mediana(quente).ms);
     return 0;
 }

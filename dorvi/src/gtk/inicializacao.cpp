@@ -47,12 +47,33 @@ int ao_receber_linha(GApplication*, GApplicationCommandLine* linha, gpointer dad
     std::vector<std::string> argumentos(argv, argv + n);
     g_strfreev(argv);
     tratar_argumentos(*app, argumentos);
-    static bool ciclo_iniciado = false;
-    if (!ciclo_iniciado) {
-        ciclo_iniciado = true;
-        iniciar_ciclo(*app);
-    }
     return 0;
+}
+
+struct Pendente {
+    GApplication* aplicacao;
+    AplicativoGtk* app;
+    WebKitWebView* vista;
+    GList* icones;
+};
+
+// The rest of the start, once this launch's command line has been handled: nothing in it
+// changes what the window shows when it maps, and spawning the page's processes alone takes
+// longer than building the window.
+gboolean concluir_inicio(gpointer dados) {
+    auto* p = static_cast<Pendente*>(dados);
+    // The map request of a shown window goes out first.
+    gdk_display_flush(gdk_display_get_default());
+    carregar_pagina(p->vista);
+    registrar_inicio();
+    // Without a session bus the application runs alone and without a tray.
+    if (GDBusConnection* conexao = g_application_get_dbus_connection(p->aplicacao)) {
+        if (auto bandeja = criar_bandeja(conexao, *p->app, p->icones); !bandeja)
+            falhar(bandeja.error());
+    }
+    iniciar_ciclo(*p->app);
+    delete p;
+    return G_SOURCE_REMOVE;
 }
 
 }  // namespace
@@ -72,13 +93,9 @@ void iniciar_primeira_instancia(GApplication* aplicacao) {
     app->definir_janela(janela->janela, janela->vista);
     // A hidden window must not end the application.
     g_application_hold(aplicacao);
-
-    registrar_inicio();
-    // Without a session bus the application runs alone and without a tray.
-    if (GDBusConnection* conexao = g_application_get_dbus_connection(aplicacao)) {
-        if (auto bandeja = criar_bandeja(conexao, *app, *icones); !bandeja) falhar(bandeja.error());
-    }
     g_signal_connect(aplicacao, "command-line", G_CALLBACK(ao_receber_linha), app);
+    // This launch's command line is handled before the loop runs, so the idle comes after it.
+    g_idle_add(concluir_inicio, new Pendente{aplicacao, app, janela->vista, *icones});
 }
 
 }  // namespace nuvra::dorvi

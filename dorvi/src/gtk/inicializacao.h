@@ -5,10 +5,11 @@
 
 namespace nuvra::dorvi {
 
-// Builds the window and its page, then the setup step: dorvi.json, the autostart entry, the
-// tray; the command lines (this launch's and every later one's) go to tratar_argumentos, and
-// after the first one the background update thread starts. A failure ends the process with
-// "erro ao iniciar o Nuvra Dorvi: " and its description on stderr and status 1.
+// Builds the window; the command lines (this launch's and every later one's) go to
+// tratar_argumentos. Once this launch's has been handled the rest follows from the main loop:
+// the page starts loading, then dorvi.json, the autostart entry, the tray and the background
+// update thread. A failure ends the process with "erro ao iniciar o Nuvra Dorvi: " and its
+// description on stderr and status 1.
 void iniciar_primeira_instancia(GApplication* aplicacao);
 
 }  // namespace nuvra::dorvi

@@ -140,9 +140,11 @@ Resultado<Janela> criar_janela(Aplicativo& app, GList* icones_janela) {
     g_signal_connect(janela, "delete-event", G_CALLBACK(ao_fechar), nullptr);
     gtk_container_add(GTK_CONTAINER(janela), GTK_WIDGET(vista));
     gtk_widget_show(GTK_WIDGET(vista));
-
-    webkit_web_view_load_uri(vista, (std::string(config::origem) + "/").c_str());
     return Janela{janela, vista};
+}
+
+void carregar_pagina(WebKitWebView* vista) {
+    webkit_web_view_load_uri(vista, (std::string(config::origem) + "/").c_str());
 }
 
 }  // namespace nuvra::dorvi

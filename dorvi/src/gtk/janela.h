@@ -17,7 +17,10 @@ struct Janela {
 // The application icons, largest last; fails with "ícone do app" when none can be read.
 [[nodiscard]] Resultado<GList*> carregar_icones();
 
-// Creates the window and starts loading the page into it. Closing the window only hides it.
+// Creates the window with its view, ready for the page. Closing the window only hides it.
 [[nodiscard]] Resultado<Janela> criar_janela(Aplicativo& app, GList* icones);
+
+// Starts loading the embedded page; this spawns the web processes.
+void carregar_pagina(WebKitWebView* vista);
 
 }  // namespace nuvra::dorvi

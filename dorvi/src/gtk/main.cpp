@@ -16,7 +16,9 @@ void carregar_janela(GApplication* aplicacao, gpointer) {
     const auto exe = nuvra::plataforma::caminho_executavel();
     const std::string modulo =
         (exe.empty() ? std::string(".") : exe.parent_path().string()) + "/libnuvra-dorvi-janela.so";
-    void* biblioteca = dlopen(modulo.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Lazy binding, as a linked executable gets: binding every call of the libraries that are
+    // not linked for immediate binding delays the first window.
+    void* biblioteca = dlopen(modulo.c_str(), RTLD_LAZY | RTLD_LOCAL);
     auto iniciar =
         biblioteca
             ? reinterpret_cast<void (*)(GApplication*)>(dlsym(biblioteca, "nuvra_dorvi_iniciar"))

@@ -1,7 +1,9 @@
 // The cursor against the tree reader on arbitrary bytes: both accept the same texts and, when
-// they do, see the same values in the same order.
+// they do, see the same values in the same order. Every other value is read into a buffer of the
+// caller's, which must then hold what it held followed by the string.
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "comum/json_cursor.h"
@@ -23,12 +25,23 @@ bool igual(nuvra::CursorJson& c, const nuvra::ValorCursor& v, const nuvra::Valor
          (v.numero == nuvra::ValorJson::Numero::fracao && arvore->real != v.real)))
         std::abort();
     nuvra::ValorCursor dentro;
+    std::string destino = "antes";
+    // Reads the i-th value of the container, through the caller's buffer every other time.
+    const auto ler = [&](std::size_t i) {
+        if (i % 2 == 0) return c.ler(dentro);
+        destino.resize(5);
+        if (!c.ler(dentro, destino)) return false;
+        const auto esperado = dentro.tipo == nuvra::ValorJson::Tipo::texto
+                                  ? "antes" + std::string(dentro.texto)
+                                  : std::string("antes");
+        if (destino != esperado) std::abort();
+        return true;
+    };
     std::size_t i = 0;
     if (v.tipo == Tipo::lista) {
         for (; c.item(); ++i) {
             if (arvore && i >= arvore->itens.size()) std::abort();
-            if (!c.ler(dentro) || !igual(c, dentro, arvore ? &arvore->itens[i] : nullptr))
-                return false;
+            if (!ler(i) || !igual(c, dentro, arvore ? &arvore->itens[i] : nullptr)) return false;
         }
         if (arvore && !c.falhou() && i != arvore->itens.size()) std::abort();
     } else if (v.tipo == Tipo::objeto) {
@@ -36,7 +49,7 @@ bool igual(nuvra::CursorJson& c, const nuvra::ValorCursor& v, const nuvra::Valor
         for (; c.membro(nome); ++i) {
             if (arvore && (i >= arvore->membros.size() || arvore->membros[i].first != nome))
                 std::abort();
-            if (!c.ler(dentro) || !igual(c, dentro, arvore ? &arvore->membros[i].second : nullptr))
+            if (!ler(i) || !igual(c, dentro, arvore ? &arvore->membros[i].second : nullptr))
                 return false;
         }
         if (arvore && !c.falhou() && i != arvore->membros.size()) std::abort();

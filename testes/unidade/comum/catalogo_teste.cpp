@@ -184,5 +184,41 @@ TEST(Catalogo, ChaveEmbutidaConfereComASementeDeDesenvolvimento) {
         falha(std::string(texto_formato_inesperado)));
 }
 
+// The manifest laid out after the prefix by its reader gives what the plain check gives; a
+// buffer without the prefix in front is not taken on trust.
+TEST(Catalogo, PrefixadoConfereComOCheckSimples) {
+    const std::string semente = ler_arquivo(NUVRA_RAIZ "/ferramentas/chaves-dev/catalogo.chave");
+    const std::string p(config::prefixo_catalogo);
+    const std::string bom = R"({"apps":[["editor","Editor","",0,"1.0","u","ab",1,"e.exe"]]})";
+    const std::string invalido = R"({"apps":[["Editor","Editor","",0,"1.0","u","ab",1,"e"]]})";
+    const std::string torto = R"({"apps":null})";
+    const auto a = [&](const std::string& m) {
+        return *dev::assinar_catalogo(semente, config::prefixo_catalogo, m);
+    };
+    const struct {
+        std::string manifesto, assinatura;
+    } casos[] = {
+        {bom, a(bom)},           {bom + " ", a(bom)}, {bom, ""},
+        {invalido, a(invalido)}, {torto, a(torto)},   {"", a("")},
+    };
+    for (const auto& c : casos) {
+        const auto simples = verificar_catalogo(c.manifesto, c.assinatura);
+        const auto prefixado = verificar_catalogo_prefixado(p + c.manifesto, c.assinatura);
+        ASSERT_EQ(prefixado.has_value(), simples.has_value()) << c.manifesto;
+        if (simples) {
+            EXPECT_EQ(prefixado->size(), simples->size());
+        } else {
+            EXPECT_EQ(prefixado.error(), simples.error());
+        }
+    }
+    const auto sem_assinatura = falha(std::string(texto_sem_assinatura));
+    EXPECT_EQ(verificar_catalogo_prefixado(bom, a(bom)), sem_assinatura);
+    EXPECT_EQ(verificar_catalogo_prefixado(p.substr(0, 13), a("")), sem_assinatura);
+    // A buffer signed as it stands, but with another prefix in front.
+    const std::string outro = "nuvra-dorvi-v2" + bom;
+    EXPECT_EQ(verificar_catalogo_prefixado(outro, *dev::assinar_catalogo(semente, "", outro)),
+              sem_assinatura);
+}
+
 }  // namespace
 }  // namespace nuvra

@@ -43,6 +43,32 @@ TEST(CursorJson, TextosComEscapes) {
     EXPECT_EQ(lidos, esperados);
 }
 
+// A string read into the caller's buffer lands after what it held, escapes resolved or not; any
+// other value leaves the buffer alone, and the cursor's own strings read as before.
+TEST(CursorJson, TextoNoDestino) {
+    CursorJson c(R"(["plano", "a\"b\u00e9", 12, "\n", "fim\t"])", 1);
+    ValorCursor v;
+    ASSERT_TRUE(c.ler(v));
+    const std::vector<std::string> esperados = {"plano", "a\"b\xC3\xA9", "", "\n"};
+    for (const auto& esperado : esperados) {
+        std::string destino = "pre";
+        ASSERT_TRUE(c.item());
+        ASSERT_TRUE(c.ler(v, destino)) << c.falha();
+        EXPECT_EQ(destino, "pre" + esperado);
+        if (v.tipo == ValorJson::Tipo::texto) EXPECT_EQ(v.texto, esperado);
+    }
+    ASSERT_TRUE(c.item());
+    ASSERT_TRUE(c.ler(v));
+    EXPECT_EQ(v.texto, "fim\t");
+    EXPECT_FALSE(c.item());
+    EXPECT_TRUE(c.fim()) << c.falha();
+
+    std::string destino;
+    CursorJson ruim(R"("a\x")", 1);
+    EXPECT_FALSE(ruim.ler(v, destino));
+    EXPECT_TRUE(ruim.falha().ends_with(" at line 1, column 3")) << ruim.falha();
+}
+
 // Faults are placed where the tree reader places them.
 TEST(CursorJson, PosicaoDasFalhas) {
     struct Caso {

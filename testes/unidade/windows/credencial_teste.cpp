@@ -1,5 +1,5 @@
-// The Credential Manager entry as other programs see it. Each test has a service name of its own,
-// apart from the app's real entry and from the other tests, which run at the same time.
+// The Credential Manager entry as other programs see it. A service name of the tests' own keeps
+// these apart from the app's real entry, which other tests use at the same time.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -15,9 +15,10 @@ namespace {
 
 class CredencialWindows : public ::testing::Test {
   protected:
+    // One entry per test: the tests run side by side in separate processes.
     void SetUp() override {
-        const std::string servico = std::string("Nuvra Dorvi ") +
-                                    ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const std::string servico = std::string("Nuvra Dorvi Unidade ") +
+                                    testing::UnitTest::GetInstance()->current_test_info()->name();
         alvo = L"dispositivo." + std::wstring(servico.begin(), servico.end());
         auto aberta = Credencial::abrir(servico, "dispositivo");
         ASSERT_TRUE(aberta) << aberta.error();
