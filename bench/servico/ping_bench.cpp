@@ -1,5 +1,6 @@
 // Round trips of `ping` per second against the real service binary in console mode, and against
-// a minimal accept-read-reply server in a process of its own, taking turns in the same run.
+// a minimal accept-read-reply server in a process of its own, taking turns in the same run:
+// `bench_servico_ping [n] [rodadas]`. TMPDIR=/dev/shm puts the sockets on tmpfs, as /run is.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
