@@ -81,6 +81,9 @@ class EscutaLocal {
     void recusar_novas();
     // A connection that was queued before recusar_novas, without waiting.
     std::optional<ConexaoLocal> aceitar_pendente();
+    // Lets connections in again after recusar_novas. False when this listener takes nobody any
+    // more: a new one must be opened.
+    [[nodiscard]] bool admitir_novas();
 
     struct Estado;
     explicit EscutaLocal(std::unique_ptr<Estado> estado);

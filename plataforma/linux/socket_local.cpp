@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace nuvra::plataforma {
@@ -22,7 +24,13 @@ struct ConexaoLocal::Estado {
 };
 
 struct EscutaLocal::Estado {
+    enum class Recusa { nenhuma, trocada, desligada };
     int fd = -1;
+    std::string caminho;
+    // A socket file with no socket behind it, so a client that meets it is refused; empty when
+    // it could not be made.
+    std::string recusa;
+    Recusa recusando = Recusa::nenhuma;
     ~Estado() {
         if (fd >= 0) ::close(fd);
     }
@@ -85,12 +93,11 @@ void ConexaoLocal::fechar() {
 
 namespace {
 
-Resultado<void> esperar(int fd, const std::optional<std::chrono::steady_clock::time_point>& prazo,
-                        short eventos) {
-    if (!prazo) return {};
+// Called only once the peer was not ready: a ready peer costs no wait at all.
+Resultado<void> esperar(int fd, std::chrono::steady_clock::time_point prazo, short eventos) {
     for (;;) {
         const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(
-            *prazo - std::chrono::steady_clock::now());
+            prazo - std::chrono::steady_clock::now());
         if (resta.count() <= 0) return falha(texto_erro_sistema(ETIMEDOUT));
         pollfd p{fd, eventos, 0};
         const int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(resta.count(), 60'000)));
@@ -101,27 +108,31 @@ Resultado<void> esperar(int fd, const std::optional<std::chrono::steady_clock::t
 
 }  // namespace
 
+// With a deadline each call is tried without blocking first, and waits only when it would block.
 Resultado<std::size_t> ConexaoLocal::ler(char* destino, std::size_t n) {
+    const int fd = descritor(estado_);
     for (;;) {
-        if (auto e = esperar(descritor(estado_), prazo_, POLLIN); !e)
-            return std::unexpected(e.error());
-        const ssize_t r = ::recv(descritor(estado_), destino, n, 0);
+        const ssize_t r = ::recv(fd, destino, n, prazo_ ? MSG_DONTWAIT : 0);
         if (r >= 0) return static_cast<std::size_t>(r);
         if (errno == EINTR) continue;
         if (errno == ECONNRESET) return 0;
-        return erro_atual();
+        if (errno != EAGAIN || !prazo_) return erro_atual();
+        if (auto e = esperar(fd, *prazo_, POLLIN); !e) return std::unexpected(e.error());
     }
 }
 
 Resultado<void> ConexaoLocal::escrever(std::string_view bytes) {
+    const int fd = descritor(estado_);
+    const int bandeiras = MSG_NOSIGNAL | (prazo_ ? MSG_DONTWAIT : 0);
     while (!bytes.empty()) {
-        if (auto e = esperar(descritor(estado_), prazo_, POLLOUT); !e) return e;
-        const ssize_t r = ::send(descritor(estado_), bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return erro_atual();
+        const ssize_t r = ::send(fd, bytes.data(), bytes.size(), bandeiras);
+        if (r >= 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(r));
+            continue;
         }
-        bytes.remove_prefix(static_cast<std::size_t>(r));
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN || !prazo_) return erro_atual();
+        if (auto e = esperar(fd, *prazo_, POLLOUT); !e) return e;
     }
     return {};
 }
@@ -150,19 +161,37 @@ Resultado<ConexaoLocal> conectar_local(const std::filesystem::path& caminho) {
     }
 }
 
+namespace {
+
+// Only a socket left by an earlier run is removed, never any other kind of file.
+void remover_socket_velho(const char* caminho) {
+    struct stat st {};
+    if (::lstat(caminho, &st) == 0 && S_ISSOCK(st.st_mode)) ::unlink(caminho);
+}
+
+}  // namespace
+
 Resultado<EscutaLocal> EscutaLocal::abrir(const std::filesystem::path& caminho) {
     auto e = endereco(caminho);
     if (!e) return std::unexpected(e.error());
-    struct stat st {};
-    if (::lstat(e->sun_path, &st) == 0 && S_ISSOCK(st.st_mode)) ::unlink(e->sun_path);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return erro_atual();
-    EscutaLocal escuta(std::unique_ptr<EscutaLocal::Estado>(new EscutaLocal::Estado{fd}));
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&*e), sizeof *e) != 0) return erro_atual();
+    auto estado = std::make_unique<EscutaLocal::Estado>();
+    estado->caminho = e->sun_path;
+    estado->recusa = estado->caminho + ".recusa";
+    remover_socket_velho(estado->caminho.c_str());
+    remover_socket_velho(estado->recusa.c_str());
+    estado->fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (estado->fd < 0) return erro_atual();
+    if (::bind(estado->fd, reinterpret_cast<const sockaddr*>(&*e), sizeof *e) != 0)
+        return erro_atual();
     if (::chmod(e->sun_path, 0666) != 0) return erro_atual();
     // At most one connection waits in the queue; the others are refused and retry.
-    if (::listen(fd, 0) != 0) return erro_atual();
-    return escuta;
+    if (::listen(estado->fd, 0) != 0) return erro_atual();
+    // Every local user must be refused alike, not denied access. Without this file (another
+    // kind of file is in the way) recusar_novas shuts the listener instead.
+    if (::mknod(estado->recusa.c_str(), S_IFSOCK | 0666, 0) != 0 ||
+        ::chmod(estado->recusa.c_str(), 0666) != 0)
+        estado->recusa.clear();
+    return EscutaLocal(std::move(estado));
 }
 
 EscutaLocal::EscutaLocal(std::unique_ptr<Estado> estado) : estado_(std::move(estado)) {}
@@ -179,19 +208,45 @@ Resultado<ConexaoLocal> EscutaLocal::aceitar() {
     }
 }
 
-// A listening local socket that is shut down for reading refuses connections at once, while its
-// queue can still be accepted: there is no moment in which a client gets queued and then dropped.
+namespace {
+
+bool trocar(const std::string& a, const std::string& b) {
+    return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+}  // namespace
+
+// Swapping the refusing file in keeps the listener as it is, at one call each way instead of a
+// new socket per request. A listening local socket shut for reading refuses at once too, and
+// its queue can still be accepted, but it never listens again.
 void EscutaLocal::recusar_novas() {
-    ::shutdown(descritor(estado_), SHUT_RD);
+    if (!estado_->recusa.empty() && trocar(estado_->caminho, estado_->recusa)) {
+        estado_->recusando = Estado::Recusa::trocada;
+        return;
+    }
+    ::shutdown(estado_->fd, SHUT_RD);
+    estado_->recusando = Estado::Recusa::desligada;
+}
+
+bool EscutaLocal::admitir_novas() {
+    switch (std::exchange(estado_->recusando, Estado::Recusa::nenhuma)) {
+        case Estado::Recusa::nenhuma:
+            return true;
+        case Estado::Recusa::trocada:
+            return trocar(estado_->caminho, estado_->recusa);
+        case Estado::Recusa::desligada:
+            return false;
+    }
+    return false;
 }
 
 std::optional<ConexaoLocal> EscutaLocal::aceitar_pendente() {
+    // Nobody else takes from this queue, so a connection poll sees is there to take; a shut
+    // listener also reports readable with its queue empty, and accept then fails at once.
     pollfd p{descritor(estado_), POLLIN, 0};
     if (::poll(&p, 1, 0) <= 0) return std::nullopt;
-    const int fd = ::accept4(descritor(estado_), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    const int fd = ::accept4(descritor(estado_), nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    // Served like any other connection: blocking, with its own deadline.
-    ::fcntl(fd, F_SETFL, 0);
     return conexao(fd);
 }
 

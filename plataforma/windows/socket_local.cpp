@@ -199,4 +199,9 @@ std::optional<ConexaoLocal> EscutaLocal::aceitar_pendente() {
     return std::nullopt;
 }
 
+// The instance went with the connection; the next one is made by a new abrir once it is closed.
+bool EscutaLocal::admitir_novas() {
+    return false;
+}
+
 }  // namespace nuvra::plataforma

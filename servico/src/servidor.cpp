@@ -64,8 +64,8 @@ void servir_pipe(const Raizes& raizes, const std::atomic<bool>& parar,
         }
         // The wake-up connection of a stop gets no reply.
         if (parar.load()) continue;
-        // No newcomer can connect until the next bind; one queued just before is served next
-        // rather than dropped.
+        // No newcomer can connect until the answer is complete; one queued just before is
+        // served next rather than dropped.
         escuta->recusar_novas();
         plataforma::ConexaoLocal conexao = std::move(*aceita);
         for (;;) {
@@ -74,10 +74,12 @@ void servir_pipe(const Raizes& raizes, const std::atomic<bool>& parar,
             if (!proxima) break;
             conexao = std::move(*proxima);
         }
-        // The answer is complete; the next socket listens before this client sees the end of
-        // the stream, so its next request finds it at once.
-        escuta.reset();
-        if (!parar.load()) escutar();
+        // The answer is complete; the socket takes connections again before this client sees
+        // the end of the stream, so its next request finds it at once.
+        if (!escuta->admitir_novas()) {
+            escuta.reset();
+            if (!parar.load()) escutar();
+        }
     }
 }
 
