@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "plataforma/socket_local.h"
+#include "testes/apoio/troca.h"
 
 namespace nuvra::teste {
 
@@ -18,24 +19,7 @@ class TransporteSocket : public Transporte {
     bool aceita() const override { return plataforma::conectar_local(caminho_).has_value(); }
 
     std::string trocar(std::string_view bytes) const override {
-        std::optional<plataforma::ConexaoLocal> c;
-        for (int i = 0; i < 101 && !c; ++i) {
-            if (auto r = plataforma::conectar_local(caminho_))
-                c = std::move(*r);
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        if (!c) return "<sem conexão>";
-        (void)c->escrever(bytes);
-        c->encerrar_envio();
-        std::string resposta;
-        char bloco[8192];
-        for (;;) {
-            auto n = c->ler(bloco, sizeof bloco);
-            if (!n || *n == 0) break;
-            resposta.append(bloco, *n);
-        }
-        return resposta;
+        return trocar_bytes(caminho_, bytes, true).value_or("<sem conexão>");
     }
 
   private:

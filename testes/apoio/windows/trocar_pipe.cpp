@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "plataforma/socket_local.h"
+#include "testes/apoio/troca.h"
 
 namespace plataforma = nuvra::plataforma;
 
@@ -20,22 +21,8 @@ int wmain(int argc, wchar_t** argv) {
     if (argc != 4) return 2;
     std::ifstream entrada(argv[2], std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(entrada), {}};
-    std::optional<plataforma::ConexaoLocal> conexao;
-    for (int i = 0; i < 101 && !conexao; ++i) {
-        if (auto c = plataforma::conectar_local(argv[1]))
-            conexao = std::move(*c);
-        else
-            Sleep(100);
-    }
-    if (!conexao) return 3;
-    (void)conexao->escrever(bytes);
-    std::string resposta;
-    char bloco[8192];
-    for (;;) {
-        auto n = conexao->ler(bloco, sizeof bloco);
-        if (!n || *n == 0) break;
-        resposta.append(bloco, *n);
-    }
-    std::ofstream(argv[3], std::ios::binary) << resposta;
+    const auto resposta = nuvra::teste::trocar_bytes(argv[1], bytes, false);
+    if (!resposta) return 3;
+    std::ofstream(argv[3], std::ios::binary) << *resposta;
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "plataforma/socket_local.h"
 #include "plataforma/windows/linha_comando.h"
 #include "plataforma/windows/texto_largo.h"
+#include "testes/apoio/troca.h"
 
 namespace nuvra::teste {
 
@@ -127,23 +128,7 @@ fs::path instalar_binarios(const fs::path& pasta) {
 }
 
 std::string trocar(const std::wstring& pipe, std::string_view bytes) {
-    std::optional<plataforma::ConexaoLocal> c;
-    for (int i = 0; i < 101 && !c; ++i) {
-        if (auto r = plataforma::conectar_local(pipe))
-            c = std::move(*r);
-        else
-            Sleep(100);
-    }
-    if (!c) return "<sem conexão>";
-    (void)c->escrever(bytes);
-    std::string resposta;
-    char bloco[8192];
-    for (;;) {
-        auto n = c->ler(bloco, sizeof bloco);
-        if (!n || *n == 0) break;
-        resposta.append(bloco, *n);
-    }
-    return resposta;
+    return trocar_bytes(pipe, bytes, false).value_or("<sem conexão>");
 }
 
 nlohmann::json pedir(const std::wstring& pipe, const nlohmann::json& pedido) {

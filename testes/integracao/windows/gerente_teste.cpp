@@ -6,6 +6,7 @@
 #include <userenv.h>
 
 #include "plataforma/socket_local.h"
+#include "testes/apoio/troca.h"
 #include "testes/integracao/windows/apoio_windows.h"
 
 namespace nuvra::teste {
@@ -111,14 +112,7 @@ TEST_F(GerenteDeServicos, ParadaDuranteUmPedidoOAtendeAntesDeParar) {
     // No stop-pending state: the service runs until the request has been answered.
     EXPECT_EQ(estado()->dwCurrentState, DWORD{SERVICE_RUNNING});
     ASSERT_TRUE(c->escrever("ng\"}\n"));
-    std::string resposta;
-    char bloco[512];
-    for (;;) {
-        auto n = c->ler(bloco, sizeof bloco);
-        if (!n || *n == 0) break;
-        resposta.append(bloco, *n);
-    }
-    EXPECT_EQ(resposta, "{\"ok\":true,\"resultado\":{\"versao\":\"0.1.0\"}}\n");
+    EXPECT_EQ(ler_ate_o_fim(*c), "{\"ok\":true,\"resultado\":{\"versao\":\"0.1.0\"}}\n");
     EXPECT_TRUE(no_estado(SERVICE_STOPPED));
 }
 

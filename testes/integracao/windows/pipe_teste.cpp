@@ -7,6 +7,7 @@
 #include <sddl.h>
 
 #include "plataforma/socket_local.h"
+#include "testes/apoio/troca.h"
 #include "testes/integracao/windows/servico_console.h"
 
 namespace nuvra::teste {
@@ -87,14 +88,7 @@ TEST(PipeDoServico, ClienteCaladoRecebePedidoInvalidoEOProximoEAtendido) {
     }();
     ASSERT_TRUE(calado);
     // Nothing is sent: the server's bound on the request ends the wait.
-    std::string resposta;
-    char bloco[256];
-    for (;;) {
-        auto n = calado->ler(bloco, sizeof bloco);
-        if (!n || *n == 0) break;
-        resposta.append(bloco, *n);
-    }
-    EXPECT_EQ(resposta, "{\"erro\":\"pedido inválido\",\"ok\":false}\n");
+    EXPECT_EQ(ler_ate_o_fim(*calado), "{\"erro\":\"pedido inválido\",\"ok\":false}\n");
     EXPECT_EQ(pedir(s.pipe, {{"op", "ping"}})["ok"], true);
 }
 
