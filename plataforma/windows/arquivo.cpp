@@ -8,21 +8,6 @@
 
 namespace nuvra::plataforma {
 
-Bytes::Bytes(Bytes&& outro) noexcept
-    : dados_(std::exchange(outro.dados_, nullptr)),
-      tamanho_(std::exchange(outro.tamanho_, 0)),
-      reservado_(std::exchange(outro.reservado_, 0)) {}
-
-Bytes& Bytes::operator=(Bytes&& outro) noexcept {
-    if (this != &outro) {
-        this->~Bytes();
-        dados_ = std::exchange(outro.dados_, nullptr);
-        tamanho_ = std::exchange(outro.tamanho_, 0);
-        reservado_ = std::exchange(outro.reservado_, 0);
-    }
-    return *this;
-}
-
 Bytes::~Bytes() {
     if (dados_ != nullptr) VirtualFree(dados_, 0, MEM_RELEASE);
     dados_ = nullptr;
