@@ -37,20 +37,4 @@ bool verificar_assinatura(std::string_view chave, std::string_view prefixo,
     return verificar_mensagem(chave, mensagem, assinatura);
 }
 
-Resultado<std::vector<AppCatalogo>> verificar_catalogo(std::string_view manifesto,
-                                                       std::string_view assinatura) {
-    if (!verificar_assinatura(config::chave_catalogo, config::prefixo_catalogo, manifesto,
-                              assinatura))
-        return falha(std::string(texto_sem_assinatura));
-    return ler_manifesto(manifesto);
-}
-
-Resultado<std::vector<AppCatalogo>> verificar_catalogo_prefixado(std::string_view mensagem,
-                                                                 std::string_view assinatura) {
-    if (!mensagem.starts_with(config::prefixo_catalogo) ||
-        !verificar_mensagem(config::chave_catalogo, mensagem, assinatura))
-        return falha(std::string(texto_sem_assinatura));
-    return ler_manifesto(mensagem.substr(config::prefixo_catalogo.size()));
-}
-
 }  // namespace nuvra

@@ -6,6 +6,10 @@
 #include <charconv>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace nuvra {
 
 namespace {
@@ -51,6 +55,32 @@ std::uint64_t fins_de_trecho(std::uint64_t x) {
     constexpr std::uint64_t uns = 0x0101010101010101, altos = 0x8080808080808080;
     const auto zeros = [](std::uint64_t v) { return (v - uns) & ~v; };
     return (zeros(x ^ (uns * '"')) | zeros(x ^ (uns * '\\')) | ((x - uns * 0x20) & ~x) | x) & altos;
+}
+
+// Skips the plain run of a string from q, sixteen bytes at a time where the processor can, then
+// eight; stops at the first byte that ends it or where fewer than eight are left.
+const char* pular_trecho(const char* q, const char* fim) {
+#if defined(__SSE2__)
+    const __m128i aspas_ = _mm_set1_epi8('"'), barra_ = _mm_set1_epi8('\\'),
+                  espaco = _mm_set1_epi8(0x20);
+    while (fim - q >= 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        // Signed: bytes from 0x80 compare below 0x20 too, with the control characters.
+        const __m128i fins =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, aspas_), _mm_cmpeq_epi8(x, barra_)),
+                         _mm_cmplt_epi8(x, espaco));
+        if (const auto m = static_cast<unsigned>(_mm_movemask_epi8(fins)))
+            return q + std::countr_zero(m);
+        q += 16;
+    }
+#endif
+    while (fim - q >= 8) {
+        std::uint64_t oito;
+        std::memcpy(&oito, q, 8);
+        if (const auto fins = fins_de_trecho(oito)) return q + std::countr_zero(fins) / 8;
+        q += 8;
+    }
+    return q;
 }
 
 bool digito(char c) {
@@ -279,15 +309,7 @@ bool CursorJson::ler_texto(std::string_view& saida, std::string* destino) {
     const char* trecho = q;
     bool copiando = destino != nullptr;
     for (;;) {
-        while (fim_ - q >= 8) {
-            std::uint64_t oito;
-            std::memcpy(&oito, q, 8);
-            if (const auto fins = fins_de_trecho(oito)) {
-                q += std::countr_zero(fins) / 8;
-                break;
-            }
-            q += 8;
-        }
+        q = pular_trecho(q, fim_);
         while (q < fim_ && classes[byte(*q)] == simples)
             ++q;
         if (q == fim_) return falhar("unterminated string", p_);

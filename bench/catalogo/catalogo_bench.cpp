@@ -1,9 +1,10 @@
 // Verifying and reading a signed 10,000-entry catalogue (about 3.5 MB) in a fresh process, as the
-// service does for each install request, against a plain JSON parse of the same text in a fresh
-// process of its own; and the same from the app's envelope (/api/catalogo: the manifest carried
-// as a JSON string) against a plain parse of the envelope and then of its manifest, also with the
-// body gathered first from 16 KiB pieces as the app keeps it while it arrives. All run
-// alternately in the same run, which prints medians and the ratios.
+// service does for each install request (entries left in the manifest) and as the app does
+// (entries copied out), against a plain JSON parse of the same text in a fresh process of its own;
+// and the same from the app's envelope (/api/catalogo: the manifest carried as a JSON string)
+// against a plain parse of the envelope and then of its manifest, also with the body gathered first
+// from 16 KiB pieces as the app keeps it while it arrives. All run alternately in the same run,
+// which prints medians and the ratios.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -76,6 +77,12 @@ int filho(const std::string& modo, const fs::path& pasta) {
     if (modo == "nosso") {
         const auto apps = nuvra::verificar_catalogo(manifesto, assinatura);
         ok = apps && apps->size() == 10000;
+    } else if (modo == "servico") {
+        const auto catalogo = nuvra::verificar_catalogo_no_lugar(manifesto, assinatura);
+        ok = catalogo && catalogo->apps.size() == 10000;
+    } else if (modo == "no_lugar") {
+        const auto catalogo = nuvra::ler_manifesto_no_lugar(manifesto);
+        ok = catalogo && catalogo->apps.size() == 10000;
     } else if (modo == "leitura") {
         const auto apps = nuvra::ler_manifesto(manifesto);
         ok = apps && apps->size() == 10000;
@@ -145,42 +152,49 @@ int main(int argc, char** argv) {
     std::ofstream(pasta / "envelope.json", std::ios::binary)
         << nlohmann::json{{"manifesto", manifesto}, {"assinatura", *assinatura}}.dump();
 
-    std::vector<Medida> nosso, leitura, assin, referencia, envelope, pedacos, referencia_envelope;
-    for (int i = 0; i < rodadas; ++i) {
-        nosso.push_back(rodar(argv[0], "nosso", pasta));
-        leitura.push_back(rodar(argv[0], "leitura", pasta));
-        assin.push_back(rodar(argv[0], "assinatura", pasta));
-        referencia.push_back(rodar(argv[0], "referencia", pasta));
-        envelope.push_back(rodar(argv[0], "envelope", pasta));
-        pedacos.push_back(rodar(argv[0], "envelope_pedacos", pasta));
-        referencia_envelope.push_back(rodar(argv[0], "referencia_envelope", pasta));
-    }
-    // The same call repeated in one warm process.
-    std::vector<Medida> quente;
+    struct Linha {
+        const char* modo;
+        const char* rotulo;
+        std::vector<Medida> medidas;
+    };
+    std::vector<Linha> linhas = {
+        {"servico", "serviço: verificar + ler (entradas no lugar)", {}},
+        {"no_lugar", "  só a leitura", {}},
+        {"nosso", "app: verificar + ler (entradas copiadas)", {}},
+        {"leitura", "  só a leitura", {}},
+        {"assinatura", "só a assinatura", {}},
+        {"referencia", "referência (nlohmann)", {}},
+        {"envelope", "envelope (ler, verificar, ler o manifesto)", {}},
+        {"envelope_pedacos", "  com o corpo em pedaços de 16 KiB", {}},
+        {"referencia_envelope", "referência do envelope (nlohmann, os dois)", {}},
+    };
+    for (int i = 0; i < rodadas; ++i)
+        for (auto& linha : linhas)
+            linha.medidas.push_back(rodar(argv[0], linha.modo, pasta));
+    // The same calls repeated in one warm process.
+    std::vector<Medida> quente_servico, quente_app;
     for (int i = 0; i < 12; ++i) {
-        const auto t = std::chrono::steady_clock::now();
+        auto t = std::chrono::steady_clock::now();
+        if (!nuvra::verificar_catalogo_no_lugar(manifesto, *assinatura)) return 1;
+        quente_servico.push_back({ms_desde(t), 0});
+        t = std::chrono::steady_clock::now();
         if (!nuvra::verificar_catalogo(manifesto, *assinatura)) return 1;
-        quente.push_back({ms_desde(t), 0});
+        quente_app.push_back({ms_desde(t), 0});
     }
     fs::remove_all(pasta);
 
-    const auto n = mediana(nosso), l = mediana(leitura), a = mediana(assin),
-               r = mediana(referencia), e = mediana(envelope), ep = mediana(pedacos),
-               re = mediana(referencia_envelope);
     std::printf("manifesto: %.2f MB, 10000 entradas; medianas de %d processos novos\n",
                 static_cast<double>(manifesto.size()) / 1e6, rodadas);
-    std::printf("verificar + ler:        %7.2f ms  %6ld faltas de página\n", n.ms, n.faltas);
-    std::printf("  só a leitura:         %7.2f ms  %6ld faltas de página\n", l.ms, l.faltas);
-    std::printf("  só a assinatura:      %7.2f ms  %6ld faltas de página\n", a.ms, a.faltas);
-    std::printf("referência (nlohmann):  %7.2f ms  %6ld faltas de página\n", r.ms, r.faltas);
-    std::printf("razão verificar+ler/referência: %.2f\n", n.ms / r.ms);
-    std::printf("envelope (ler, verificar, ler o manifesto): %7.2f ms  %6ld faltas de página\n",
-                e.ms, e.faltas);
-    std::printf("  com o corpo em pedaços de 16 KiB:         %7.2f ms  %6ld faltas de página\n",
-                ep.ms, ep.faltas);
-    std::printf("referência do envelope (nlohmann, os dois): %7.2f ms  %6ld faltas de página\n",
-                re.ms, re.faltas);
-    std::printf("razão envelope/referência: %.2f\n", e.ms / re.ms);
-    std::printf("verificar + ler, processo quente (mediana de 12): %.2f ms\n", mediana(quente).ms);
+    std::vector<double> ms;
+    for (const auto& linha : linhas) {
+        const auto m = mediana(linha.medidas);
+        ms.push_back(m.ms);
+        std::printf("%-46s %7.2f ms  %6ld faltas de página\n", linha.rotulo, m.ms, m.faltas);
+    }
+    std::printf("razão serviço/referência: %.2f\n", ms[0] / ms[5]);
+    std::printf("razão app/referência: %.2f\n", ms[2] / ms[5]);
+    std::printf("razão envelope/referência: %.2f\n", ms[6] / ms[8]);
+    std::printf("processo quente (mediana de 12): serviço %.2f ms, app %.2f ms\n",
+                mediana(quente_servico).ms, mediana(quente_app).ms);
     return 0;
 }

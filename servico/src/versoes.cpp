@@ -14,21 +14,23 @@
 namespace nuvra::servico {
 
 Resultado<Instalado> instalar_programa(const Raizes& raizes, const Instalar& pedido) {
-    auto apps = verificar_catalogo(pedido.manifesto, pedido.assinatura);
-    if (!apps) return falha(apps.error());
-    const auto entrada = std::ranges::find(*apps, pedido.id, &AppCatalogo::id);
-    if (entrada == apps->end()) return falha("Programa não está no catálogo.");
+    // Only the entry asked for is kept; the others are read and checked where they lie.
+    const auto catalogo = verificar_catalogo_no_lugar(pedido.manifesto, pedido.assinatura);
+    if (!catalogo) return falha(catalogo.error());
+    const auto vista = std::ranges::find(catalogo->apps, pedido.id, &VistaApp::id);
+    if (vista == catalogo->apps.end()) return falha("Programa não está no catálogo.");
+    const auto entrada = possuir(*vista);
     // A name the system cannot hold names no file.
     const auto caminho = caminho_de_texto(pedido.arquivo);
     if (!caminho) return falha("Arquivo não encontrado.");
     Sha256 digest;
     auto pacote = ler_arquivo(*caminho, [&](std::string_view p) { digest.acrescentar(p); });
     if (!pacote) return falha(pacote.error());
-    if (!digest_confere(digest.hex(), entrada->sha256))
+    if (!digest_confere(digest.hex(), entrada.sha256))
         return falha("O arquivo não confere com o catálogo. Nada foi instalado.");
-    auto registro = instalar_pacote(raizes.programas, *entrada, pacote->vista());
+    auto registro = instalar_pacote(raizes.programas, entrada, pacote->vista());
     if (!registro) return falha(registro.error());
-    criar_atalho(raizes, entrada->id, entrada->nome);
+    criar_atalho(raizes, entrada.id, entrada.nome);
     return registro;
 }
 

@@ -184,9 +184,10 @@ TEST(Catalogo, ChaveEmbutidaConfereComASementeDeDesenvolvimento) {
         falha(std::string(texto_formato_inesperado)));
 }
 
-// The manifest laid out after the prefix by its reader gives what the plain check gives; a
-// buffer without the prefix in front is not taken on trust.
-TEST(Catalogo, PrefixadoConfereComOCheckSimples) {
+// The manifest laid out after the prefix by its reader, or read in place, gives what the plain
+// check gives; a buffer without the prefix in front is not taken on trust. The manifest is read
+// while the signature is checked: a bad signature gives its own text whatever the manifest holds.
+TEST(Catalogo, PrefixadoENoLugarConferemComOCheckSimples) {
     const std::string semente = ler_arquivo(NUVRA_RAIZ "/ferramentas/chaves-dev/catalogo.chave");
     const std::string p(config::prefixo_catalogo);
     const std::string bom = R"({"apps":[["editor","Editor","",0,"1.0","u","ab",1,"e.exe"]]})";
@@ -195,23 +196,29 @@ TEST(Catalogo, PrefixadoConfereComOCheckSimples) {
     const auto a = [&](const std::string& m) {
         return *dev::assinar_catalogo(semente, config::prefixo_catalogo, m);
     };
+    const auto sem_assinatura = falha(std::string(texto_sem_assinatura));
     const struct {
         std::string manifesto, assinatura;
     } casos[] = {
         {bom, a(bom)},           {bom + " ", a(bom)}, {bom, ""},
         {invalido, a(invalido)}, {torto, a(torto)},   {"", a("")},
+        {invalido, a(bom)},      {torto, a(bom)},     {"{\"apps\": [", "x"},
     };
     for (const auto& c : casos) {
         const auto simples = verificar_catalogo(c.manifesto, c.assinatura);
         const auto prefixado = verificar_catalogo_prefixado(p + c.manifesto, c.assinatura);
+        const auto no_lugar = verificar_catalogo_no_lugar(c.manifesto, c.assinatura);
         ASSERT_EQ(prefixado.has_value(), simples.has_value()) << c.manifesto;
+        ASSERT_EQ(no_lugar.has_value(), simples.has_value()) << c.manifesto;
         if (simples) {
             EXPECT_EQ(prefixado->size(), simples->size());
+            EXPECT_EQ(no_lugar->apps.size(), simples->size());
         } else {
             EXPECT_EQ(prefixado.error(), simples.error());
+            EXPECT_EQ(no_lugar.error(), simples.error());
         }
+        if (c.assinatura != a(c.manifesto)) EXPECT_EQ(simples, sem_assinatura) << c.manifesto;
     }
-    const auto sem_assinatura = falha(std::string(texto_sem_assinatura));
     EXPECT_EQ(verificar_catalogo_prefixado(bom, a(bom)), sem_assinatura);
     EXPECT_EQ(verificar_catalogo_prefixado(p.substr(0, 13), a("")), sem_assinatura);
     // A buffer signed as it stands, but with another prefix in front.

@@ -91,5 +91,39 @@ TEST(CursorJson, PosicaoDasFalhas) {
     }
 }
 
+// Plain runs are skipped many bytes at a time: whatever ends one (the closing quote, an escape, a
+// control character, a multi-byte sequence, well-formed or not, the end of the text) is found at
+// every offset within and across those steps.
+TEST(CursorJson, FimDoTrechoEmCadaPosicao) {
+    struct Caso {
+        std::string fim, valor;
+        bool falha_no_fim;  // a fault placed at the end's first byte; else none, or at the quote
+    };
+    const std::vector<Caso> casos = {
+        {"\"", "", false},         {"\\n\"", "\n", false},
+        {"\x7F\"", "\x7F", false}, {"\xC3\xA9\"", "\xC3\xA9", false},
+        {"\x01\"", "", true},      {"\xFF\"", "", true},
+        {"\xE2\x82\"", "", true},  {"", "", false},
+    };
+    for (std::size_t n = 0; n < 40; ++n) {
+        for (const auto& c : casos) {
+            const std::string texto = "\"" + std::string(n, 'a') + c.fim;
+            CursorJson cursor(texto, 1);
+            ValorCursor v;
+            if (c.fim.empty()) {
+                EXPECT_FALSE(cursor.ler(v)) << texto;
+                EXPECT_TRUE(cursor.falha().ends_with("column 1")) << cursor.falha();
+            } else if (c.falha_no_fim) {
+                EXPECT_FALSE(cursor.ler(v)) << texto;
+                EXPECT_TRUE(cursor.falha().ends_with("column " + std::to_string(n + 2)))
+                    << cursor.falha();
+            } else {
+                ASSERT_TRUE(cursor.ler(v)) << cursor.falha();
+                EXPECT_EQ(v.texto, std::string(n, 'a') + c.valor);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace nuvra
