@@ -43,10 +43,10 @@ struct Resumo<A>::Estado {
 };
 
 template <Algoritmo A>
-Resumo<A>::Resumo() : estado_(std::make_unique<Estado>()) {}
+Resumo<A>::~Resumo() = default;
 
 template <Algoritmo A>
-Resumo<A>::~Resumo() = default;
+Resumo<A>::Resumo() : estado_(std::make_unique<Estado>()) {}
 
 template <Algoritmo A>
 void Resumo<A>::acrescentar(std::string_view dados) {
