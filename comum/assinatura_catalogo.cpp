@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "comum/base64.h"
 #include "comum/catalogo.h"
@@ -51,9 +52,10 @@ std::optional<std::array<unsigned char, crypto_core_ed25519_SCALARBYTES>> desafi
 
 // Takes what crypto_sign_verify_detached takes for a key in the prime-order subgroup (a real
 // key always is; one with a small-order part is refused here): S canonical, R canonical and not
-// of small order, R = [S]B − [h]A. libsodium's noclamp products refuse a zero scalar, so S = 0
-// or h ≡ 0 (mod L) fail here where its verify could pass; an honest signer meets either with
-// odds of about 2⁻²⁵², and a forger gains nothing from a refusal.
+// of small order, R = [S]B − [h]A. Asking R to lie in that subgroup too turns nothing away, as
+// [S]B − [h]A always does. libsodium's noclamp products refuse a zero scalar, so S = 0 or
+// h ≡ 0 (mod L) fail here where its verify could pass: an honest signer meets either with odds
+// of about 2⁻²⁵², and a forger gains nothing from a refusal.
 bool verificar_assinatura(std::string_view chave, std::string_view prefixo,
                           std::string_view manifesto, std::string_view assinatura) {
     if (!iniciar_sodio()) return false;
