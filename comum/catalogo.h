@@ -70,11 +70,6 @@ bool verificar_assinatura(std::string_view chave, std::string_view prefixo,
 // while a second one checks the signature; nothing read is handed out unless it holds.
 [[nodiscard]] Resultado<std::vector<AppCatalogo>> verificar_catalogo(std::string_view manifesto,
                                                                      std::string_view assinatura);
-// The same check over the built-in prefix followed by the manifest in one buffer: a reader that
-// writes the manifest there itself spares the signature check a copy of megabytes. A buffer
-// that does not begin with the prefix fails as unsigned.
-[[nodiscard]] Resultado<std::vector<AppCatalogo>> verificar_catalogo_prefixado(
-    std::string_view mensagem, std::string_view assinatura);
 // The same check, the entries left in the manifest (valid while it is): for a reader that keeps
 // one entry of thousands.
 [[nodiscard]] Resultado<CatalogoLido> verificar_catalogo_no_lugar(std::string_view manifesto,

@@ -38,13 +38,6 @@ Resultado<std::vector<AppCatalogo>> verificar_catalogo(std::string_view manifest
     return lido_se_assinado(manifesto, assinatura, ler_manifesto);
 }
 
-Resultado<std::vector<AppCatalogo>> verificar_catalogo_prefixado(std::string_view mensagem,
-                                                                 std::string_view assinatura) {
-    if (!mensagem.starts_with(config::prefixo_catalogo))
-        return falha(std::string(texto_sem_assinatura));
-    return verificar_catalogo(mensagem.substr(config::prefixo_catalogo.size()), assinatura);
-}
-
 Resultado<CatalogoLido> verificar_catalogo_no_lugar(std::string_view manifesto,
                                                     std::string_view assinatura) {
     return lido_se_assinado(manifesto, assinatura, ler_manifesto_no_lugar);

@@ -5,7 +5,6 @@
 #include <string>
 #include <utility>
 
-#include "comum/configuracao.h"
 #include "comum/json_cursor.h"
 #include "comum/json_estrito.h"
 #include "dorvi/src/http.h"
@@ -43,11 +42,9 @@ Resultado<CatalogoVerificado> ler_envelope_arvore(std::string_view corpo) {
     return catalogo;
 }
 
-// The same members in one pass with the cursor; the manifest is resolved straight after the
-// signing prefix in `mensagem`, where the signature check reads it whole. False when the body is
-// not one well-formed JSON value.
-bool ler_membros(std::string_view corpo, std::string& mensagem, std::string& assinatura) {
-    const auto prefixo = config::prefixo_catalogo.size();
+// The same members in one pass with the cursor, the manifest resolved straight into its own
+// buffer. False when the body is not one well-formed JSON value.
+bool ler_membros(std::string_view corpo, std::string& manifesto, std::string& assinatura) {
     CursorJson cursor(corpo, profundidade_maxima);
     ValorCursor v;
     if (!cursor.ler(v)) return false;
@@ -56,12 +53,12 @@ bool ler_membros(std::string_view corpo, std::string& mensagem, std::string& ass
     while (cursor.membro(nome)) {
         if (nome == "manifesto") {
             // A value of another type leaves the empty text.
-            mensagem.resize(prefixo);
+            manifesto.clear();
             // Escapes only shorten the text: no step-by-step growth, and the manifest fills
             // most of the body.
-            mensagem.reserve(prefixo + cursor.restantes());
-            plataforma::preparar_escrita(mensagem.data(), mensagem.capacity());
-            if (!cursor.ler(v, mensagem)) return false;
+            manifesto.reserve(cursor.restantes());
+            plataforma::preparar_escrita(manifesto.data(), manifesto.capacity());
+            if (!cursor.ler(v, manifesto)) return false;
         } else if (nome == "assinatura") {
             if (!cursor.ler(v)) return false;
             assinatura = v.tipo == ValorJson::Tipo::texto ? std::string(v.texto) : std::string();
@@ -78,13 +75,12 @@ bool ler_membros(std::string_view corpo, std::string& mensagem, std::string& ass
 // The cursor reads a well-formed body; only a refused one is read again by the tree reader, for
 // the texts of its faults.
 Resultado<CatalogoVerificado> ler_envelope(std::string_view corpo) {
-    std::string mensagem(config::prefixo_catalogo), assinatura;
-    if (!ler_membros(corpo, mensagem, assinatura)) return ler_envelope_arvore(corpo);
-    auto apps = verificar_catalogo_prefixado(mensagem, assinatura);
+    std::string manifesto, assinatura;
+    if (!ler_membros(corpo, manifesto, assinatura)) return ler_envelope_arvore(corpo);
+    auto apps = verificar_catalogo(manifesto, assinatura);
     if (!apps) return falha(std::move(apps.error()));
-    mensagem.erase(0, config::prefixo_catalogo.size());
     return CatalogoVerificado{.apps = std::move(*apps),
-                              .manifesto = std::move(mensagem),
+                              .manifesto = std::move(manifesto),
                               .assinatura = std::move(assinatura)};
 }
 

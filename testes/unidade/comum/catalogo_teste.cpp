@@ -184,12 +184,10 @@ TEST(Catalogo, ChaveEmbutidaConfereComASementeDeDesenvolvimento) {
         falha(std::string(texto_formato_inesperado)));
 }
 
-// The manifest laid out after the prefix by its reader, or read in place, gives what the plain
-// check gives; a buffer without the prefix in front is not taken on trust. The manifest is read
-// while the signature is checked: a bad signature gives its own text whatever the manifest holds.
-TEST(Catalogo, PrefixadoENoLugarConferemComOCheckSimples) {
+// The manifest read in place gives what the copying check gives. The manifest is read while the
+// signature is checked: a bad signature gives its own text whatever the manifest holds.
+TEST(Catalogo, NoLugarConfereComOCheckQueCopia) {
     const std::string semente = ler_arquivo(NUVRA_RAIZ "/ferramentas/chaves-dev/catalogo.chave");
-    const std::string p(config::prefixo_catalogo);
     const std::string bom = R"({"apps":[["editor","Editor","",0,"1.0","u","ab",1,"e.exe"]]})";
     const std::string invalido = R"({"apps":[["Editor","Editor","",0,"1.0","u","ab",1,"e"]]})";
     const std::string torto = R"({"apps":null})";
@@ -200,31 +198,29 @@ TEST(Catalogo, PrefixadoENoLugarConferemComOCheckSimples) {
     const struct {
         std::string manifesto, assinatura;
     } casos[] = {
-        {bom, a(bom)},           {bom + " ", a(bom)}, {bom, ""},
-        {invalido, a(invalido)}, {torto, a(torto)},   {"", a("")},
-        {invalido, a(bom)},      {torto, a(bom)},     {"{\"apps\": [", "x"},
+        {bom, a(bom)},
+        {bom + " ", a(bom)},
+        {bom, ""},
+        {invalido, a(invalido)},
+        {torto, a(torto)},
+        {"", a("")},
+        {invalido, a(bom)},
+        {torto, a(bom)},
+        {"{\"apps\": [", "x"},
+        // Signed as it stands, with another prefix in front instead of ours.
+        {"nuvra-dorvi-v2" + bom, *dev::assinar_catalogo(semente, "", "nuvra-dorvi-v2" + bom)},
     };
     for (const auto& c : casos) {
-        const auto simples = verificar_catalogo(c.manifesto, c.assinatura);
-        const auto prefixado = verificar_catalogo_prefixado(p + c.manifesto, c.assinatura);
+        const auto copiado = verificar_catalogo(c.manifesto, c.assinatura);
         const auto no_lugar = verificar_catalogo_no_lugar(c.manifesto, c.assinatura);
-        ASSERT_EQ(prefixado.has_value(), simples.has_value()) << c.manifesto;
-        ASSERT_EQ(no_lugar.has_value(), simples.has_value()) << c.manifesto;
-        if (simples) {
-            EXPECT_EQ(prefixado->size(), simples->size());
-            EXPECT_EQ(no_lugar->apps.size(), simples->size());
+        ASSERT_EQ(no_lugar.has_value(), copiado.has_value()) << c.manifesto;
+        if (copiado) {
+            EXPECT_EQ(no_lugar->apps.size(), copiado->size());
         } else {
-            EXPECT_EQ(prefixado.error(), simples.error());
-            EXPECT_EQ(no_lugar.error(), simples.error());
+            EXPECT_EQ(no_lugar.error(), copiado.error());
         }
-        if (c.assinatura != a(c.manifesto)) EXPECT_EQ(simples, sem_assinatura) << c.manifesto;
+        if (c.assinatura != a(c.manifesto)) EXPECT_EQ(copiado, sem_assinatura) << c.manifesto;
     }
-    EXPECT_EQ(verificar_catalogo_prefixado(bom, a(bom)), sem_assinatura);
-    EXPECT_EQ(verificar_catalogo_prefixado(p.substr(0, 13), a("")), sem_assinatura);
-    // A buffer signed as it stands, but with another prefix in front.
-    const std::string outro = "nuvra-dorvi-v2" + bom;
-    EXPECT_EQ(verificar_catalogo_prefixado(outro, *dev::assinar_catalogo(semente, "", outro)),
-              sem_assinatura);
 }
 
 }  // namespace
