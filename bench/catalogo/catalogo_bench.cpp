@@ -16,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include <sodium.h>
 #include <nlohmann/json.hpp>
 
+#include "comum/base64.h"
 #include "comum/catalogo.h"
 #include "comum/configuracao.h"
 #include "dorvi/src/catalogo_servidor.h"
@@ -71,6 +73,11 @@ int filho(const std::string& modo, const fs::path& pasta) {
     const std::string manifesto = ler(pasta / "manifesto.json");
     const std::string assinatura = ler(pasta / "assinatura");
     const std::string envelope = ler(pasta / "envelope.json");
+    // libsodium's own check over the joined message, laid out before the clock starts.
+    const std::string mensagem = std::string(nuvra::config::prefixo_catalogo) + manifesto;
+    const auto chave = nuvra::decodificar_base64url(nuvra::config::chave_catalogo);
+    const auto rs = nuvra::decodificar_base64url(assinatura);
+    if (!nuvra::iniciar_sodio() || !chave || !rs) return 1;
     const long faltas = faltas_de_pagina();
     const auto t = std::chrono::steady_clock::now();
     bool ok = false;
@@ -89,6 +96,11 @@ int filho(const std::string& modo, const fs::path& pasta) {
     } else if (modo == "assinatura") {
         ok = nuvra::verificar_assinatura(nuvra::config::chave_catalogo,
                                          nuvra::config::prefixo_catalogo, manifesto, assinatura);
+    } else if (modo == "sodio") {
+        const auto b = [](const std::string& t) {
+            return reinterpret_cast<const unsigned char*>(t.data());
+        };
+        ok = crypto_sign_verify_detached(b(*rs), b(mensagem), mensagem.size(), b(*chave)) == 0;
     } else if (modo == "envelope") {
         const auto catalogo = nuvra::dorvi::ler_envelope(envelope);
         ok = catalogo && catalogo->apps.size() == 10000;
@@ -163,6 +175,7 @@ int main(int argc, char** argv) {
         {"nosso", "app: verificar + ler (entradas copiadas)", {}},
         {"leitura", "  só a leitura", {}},
         {"assinatura", "só a assinatura", {}},
+        {"sodio", "  a mesma pela libsodium (mensagem já unida)", {}},
         {"referencia", "referência (nlohmann)", {}},
         {"envelope", "envelope (ler, verificar, ler o manifesto)", {}},
         {"envelope_pedacos", "  com o corpo em pedaços de 16 KiB", {}},
@@ -191,9 +204,11 @@ int main(int argc, char** argv) {
         ms.push_back(m.ms);
         std::printf("%-46s %7.2f ms  %6ld faltas de página\n", linha.rotulo, m.ms, m.faltas);
     }
-    std::printf("razão serviço/referência: %.2f\n", ms[0] / ms[5]);
-    std::printf("razão app/referência: %.2f\n", ms[2] / ms[5]);
-    std::printf("razão envelope/referência: %.2f\n", ms[6] / ms[8]);
+    std::printf("razão serviço/referência: %.2f\n", ms[0] / ms[6]);
+    std::printf("razão app/referência: %.2f\n", ms[2] / ms[6]);
+    std::printf("razão envelope/referência: %.2f\n", ms[7] / ms[9]);
+    // The goal, 12 ms where libsodium's check of the same message took 6.3 ms, as a ratio.
+    std::printf("razão serviço/libsodium: %.2f (meta: até %.2f)\n", ms[0] / ms[5], 12 / 6.3);
     std::printf("processo quente (mediana de 12): serviço %.2f ms, app %.2f ms\n",
                 mediana(quente_servico).ms, mediana(quente_app).ms);
     return 0;

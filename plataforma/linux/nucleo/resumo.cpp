@@ -1,31 +1,42 @@
 #include "plataforma/resumo.h"
 
-#include <openssl/evp.h>
+// The plain digest functions: the generic interface looks its algorithm up among the loaded
+// providers, and setting those up costs a fresh process about 2 ms on its first digest, a third
+// of the catalogue's signature check. They are the same code once running.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/sha.h>
 
 #include "plataforma/sha256.h"
 
 namespace nuvra::plataforma {
 
-std::optional<std::array<unsigned char, 32>> sha256(std::string_view bytes) {
-    std::array<unsigned char, 32> resumo;
-    unsigned int tamanho = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), resumo.data(), &tamanho, EVP_sha256(), nullptr) !=
-            1 ||
-        tamanho != resumo.size())
-        return std::nullopt;
-    return resumo;
-}
+namespace {
+
+template <Algoritmo A>
+struct Funcoes;
+
+template <>
+struct Funcoes<Algoritmo::sha256> {
+    using Contexto = SHA256_CTX;
+    static constexpr auto iniciar = SHA256_Init;
+    static constexpr auto acrescentar = SHA256_Update;
+    static constexpr auto terminar = SHA256_Final;
+};
+
+template <>
+struct Funcoes<Algoritmo::sha512> {
+    using Contexto = SHA512_CTX;
+    static constexpr auto iniciar = SHA512_Init;
+    static constexpr auto acrescentar = SHA512_Update;
+    static constexpr auto terminar = SHA512_Final;
+};
+
+}  // namespace
 
 template <Algoritmo A>
 struct Resumo<A>::Estado {
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    bool certo =
-        ctx != nullptr &&
-        EVP_DigestInit_ex(ctx, A == Algoritmo::sha256 ? EVP_sha256() : EVP_sha512(), nullptr) == 1;
-    Estado() = default;
-    Estado(const Estado&) = delete;
-    Estado& operator=(const Estado&) = delete;
-    ~Estado() { EVP_MD_CTX_free(ctx); }
+    typename Funcoes<A>::Contexto ctx{};
+    bool certo = Funcoes<A>::iniciar(&ctx) == 1;
 };
 
 template <Algoritmo A>
@@ -37,16 +48,13 @@ Resumo<A>::~Resumo() = default;
 template <Algoritmo A>
 void Resumo<A>::acrescentar(std::string_view dados) {
     estado_->certo =
-        estado_->certo && EVP_DigestUpdate(estado_->ctx, dados.data(), dados.size()) == 1;
+        estado_->certo && Funcoes<A>::acrescentar(&estado_->ctx, dados.data(), dados.size()) == 1;
 }
 
 template <Algoritmo A>
 std::optional<std::array<unsigned char, Resumo<A>::bytes>> Resumo<A>::terminar() {
     std::array<unsigned char, bytes> resumo;
-    unsigned int tamanho = 0;
-    const bool certo = estado_->certo &&
-                       EVP_DigestFinal_ex(estado_->ctx, resumo.data(), &tamanho) == 1 &&
-                       tamanho == resumo.size();
+    const bool certo = estado_->certo && Funcoes<A>::terminar(resumo.data(), &estado_->ctx) == 1;
     estado_->certo = false;
     if (!certo) return std::nullopt;
     return resumo;
@@ -54,5 +62,11 @@ std::optional<std::array<unsigned char, Resumo<A>::bytes>> Resumo<A>::terminar()
 
 template class Resumo<Algoritmo::sha256>;
 template class Resumo<Algoritmo::sha512>;
+
+std::optional<std::array<unsigned char, 32>> sha256(std::string_view bytes) {
+    Sha256 h;
+    h.acrescentar(bytes);
+    return h.terminar();
+}
 
 }  // namespace nuvra::plataforma
