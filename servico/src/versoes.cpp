@@ -13,13 +13,24 @@
 
 namespace nuvra::servico {
 
-Resultado<Instalado> instalar_programa(const Raizes& raizes, const Instalar& pedido) {
-    // Only the entry asked for is kept; the others are read and checked where they lie.
+namespace {
+
+// Only the entry asked for is kept; the others are read and checked where they lie, and let go
+// before the package is.
+Resultado<AppCatalogo> entrada_do_catalogo(const Instalar& pedido) {
     const auto catalogo = verificar_catalogo_no_lugar(pedido.manifesto, pedido.assinatura);
     if (!catalogo) return falha(catalogo.error());
     const auto vista = std::ranges::find(catalogo->apps, pedido.id, &VistaApp::id);
     if (vista == catalogo->apps.end()) return falha("Programa não está no catálogo.");
-    const auto entrada = possuir(*vista);
+    return possuir(*vista);
+}
+
+}  // namespace
+
+Resultado<Instalado> instalar_programa(const Raizes& raizes, const Instalar& pedido) {
+    const auto achada = entrada_do_catalogo(pedido);
+    if (!achada) return falha(achada.error());
+    const AppCatalogo& entrada = *achada;
     // A name the system cannot hold names no file.
     const auto caminho = caminho_de_texto(pedido.arquivo);
     if (!caminho) return falha("Arquivo não encontrado.");

@@ -138,14 +138,22 @@ class Sistema : public ::testing::Test {
         return {};
     }
 
+    // Clicks the first element that matches `seletor`, found anew until the click takes: the
+    // page may draw its cards again between finding a button and clicking it.
+    void clicar_em(const std::string& seletor) {
+        std::string erro;
+        ASSERT_TRUE(esperar_ate([&] {
+            const auto elemento = web->primeiro(seletor);
+            erro = elemento ? web->clicar(*elemento) : "nada encontrado";
+            return erro.empty();
+        })) << seletor
+            << ": " << erro << " in "
+            << nlohmann::json(web->executar("return document.body.innerText;"));
+    }
+
     // Clicks the button or link with this text inside the card of `nome`.
     void clicar_no_cartao(const std::string& nome, const std::string& rotulo) {
-        const std::string xpath =
-            "//article[.//h2[text()='" + nome + "']]//button[text()='" + rotulo + "']";
-        std::optional<std::string> botao;
-        ASSERT_TRUE(esperar_ate([&] { return (botao = web->primeiro(xpath)).has_value(); }))
-            << xpath << " in " << nlohmann::json(web->executar("return document.body.innerText;"));
-        ASSERT_TRUE(web->clicar(*botao));
+        clicar_em("//article[.//h2[text()='" + nome + "']]//button[text()='" + rotulo + "']");
     }
 
     // The whole virtual screen: the window and whatever a program opened over it.
@@ -185,11 +193,10 @@ TEST_F(Sistema, UmUsuarioEntraInstalaAbreAtualizaVoltaDesinstalaEOCicloAtualiza)
 
     // Sign in: the page's button opens the login page in the (curl) browser, which comes back
     // to the app; the access lands in the Secret Service.
-    std::optional<std::string> entrar;
-    ASSERT_TRUE(esperar_ate(
-        [&] { return (entrar = web->primeiro("#entrar:not([hidden]) #btnEntrar")).has_value(); }));
+    const std::string entrar = "#entrar:not([hidden]) #btnEntrar";
+    ASSERT_TRUE(esperar_ate([&] { return web->primeiro(entrar).has_value(); }));
     capturar("1-entrar");
-    ASSERT_TRUE(web->clicar(*entrar));
+    ASSERT_NO_FATAL_FAILURE(clicar_em(entrar));
     ASSERT_TRUE(esperar_ate([&] { return cartoes().size() == 3; }, 60s))
         << ler_arquivo(fs::path(std::getenv("HOME")) / "navegador.log");
     EXPECT_EQ(
@@ -238,7 +245,7 @@ TEST_F(Sistema, UmUsuarioEntraInstalaAbreAtualizaVoltaDesinstalaEOCicloAtualiza)
 
     // The second version is published; the page offers it and installs it on request.
     publicar("catalogo-novo.json");
-    ASSERT_TRUE(web->clicar(*web->primeiro("#recarregar")));
+    ASSERT_NO_FATAL_FAILURE(clicar_em("#recarregar"));
     ASSERT_TRUE(esperar_ate([&] {
         return cartao("Saudação").botoes == std::vector<std::string>{"Atualizar", "Abrir"};
     })) << cartao("Saudação").meta;
@@ -282,7 +289,7 @@ TEST_F(Sistema, UmUsuarioEntraInstalaAbreAtualizaVoltaDesinstalaEOCicloAtualiza)
     // The background cycle: with 1.0.0 installed (not pinned) and 1.1.0 published, the cycle of
     // the next start updates it without a click and the page shows it.
     publicar("catalogo-primeiro.json");
-    ASSERT_TRUE(web->clicar(*web->primeiro("#recarregar")));
+    ASSERT_NO_FATAL_FAILURE(clicar_em("#recarregar"));
     ASSERT_NO_FATAL_FAILURE(clicar_no_cartao("Saudação", "Instalar"));
     ASSERT_TRUE(esperar_ate(
         [&] { return cartao("Saudação").botoes == std::vector<std::string>{"Abrir"}; }, 60s));

@@ -65,9 +65,9 @@ std::optional<std::string> WebDriver::primeiro(const std::string& seletor) {
     return elementos.front();
 }
 
-bool WebDriver::clicar(const std::string& elemento) {
+std::string WebDriver::clicar(const std::string& elemento) {
     auto valor = pedir("POST", "/element/" + elemento + "/click");
-    return !(valor.is_object() && valor.contains("error"));
+    return valor.is_object() && valor.contains("error") ? valor.dump() : "";
 }
 
 std::string WebDriver::texto(const std::string& elemento) {

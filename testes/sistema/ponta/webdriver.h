@@ -23,7 +23,8 @@ class WebDriver {
     // The elements that match a CSS selector or, when it starts with "/", an XPath.
     std::vector<std::string> buscar(const std::string& seletor);
     std::optional<std::string> primeiro(const std::string& seletor);
-    bool clicar(const std::string& elemento);
+    // The failure text, or "" when the element was clicked.
+    std::string clicar(const std::string& elemento);
     std::string texto(const std::string& elemento);
     // The text of the open confirmation, if any, accepted.
     std::optional<std::string> aceitar_confirmacao();
