@@ -9,9 +9,13 @@
 
 namespace nuvra::plataforma {
 
-// None only when the provider itself fails.
-std::optional<std::array<unsigned char, 32>> sha256(std::string_view bytes);
-
 using Sha256 = Resumo<Algoritmo::sha256>;
+
+// None only when the provider itself fails.
+inline std::optional<std::array<unsigned char, 32>> sha256(std::string_view bytes) {
+    Sha256 h;
+    h.acrescentar(bytes);
+    return h.terminar();
+}
 
 }  // namespace nuvra::plataforma

@@ -63,10 +63,4 @@ std::optional<std::array<unsigned char, Resumo<A>::bytes>> Resumo<A>::terminar()
 template class Resumo<Algoritmo::sha256>;
 template class Resumo<Algoritmo::sha512>;
 
-std::optional<std::array<unsigned char, 32>> sha256(std::string_view bytes) {
-    Sha256 h;
-    h.acrescentar(bytes);
-    return h.terminar();
-}
-
 }  // namespace nuvra::plataforma
