@@ -55,7 +55,9 @@ TEST(CursorJson, TextoNoDestino) {
         ASSERT_TRUE(c.item());
         ASSERT_TRUE(c.ler(v, destino)) << c.falha();
         EXPECT_EQ(destino, "pre" + esperado);
-        if (v.tipo == ValorJson::Tipo::texto) EXPECT_EQ(v.texto, esperado);
+        if (v.tipo == ValorJson::Tipo::texto) {
+            EXPECT_EQ(v.texto, esperado);
+        }
     }
     ASSERT_TRUE(c.item());
     ASSERT_TRUE(c.ler(v));

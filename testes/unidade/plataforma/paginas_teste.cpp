@@ -15,7 +15,7 @@ TEST(Paginas, PrepararNaoMudaOConteudo) {
     for (std::size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<unsigned char>(i * 7 + 1);
     const auto antes = bytes;
-    for (const auto [de, tamanho] :
+    for (const auto& [de, tamanho] :
          {std::pair<std::size_t, std::size_t>{1, (2u << 20) + 5}, {4096, 4096}, {100, 10}, {0, 0}})
         preparar_escrita(bytes.data() + de, tamanho);
     EXPECT_EQ(bytes, antes);
