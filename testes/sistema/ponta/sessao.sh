@@ -15,18 +15,7 @@ export HOME="$pasta/home" XDG_DATA_HOME="$pasta/home/dados" XDG_CONFIG_HOME="$pa
 mkdir -p "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" \
     "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-# A Secret Service call made before the unlocked keyring owns its bus name makes the bus start
-# a second, locked one: give the bus our folders, and wait for the name before going on.
-dbus-update-activation-environment HOME XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME \
-    XDG_RUNTIME_DIR 2>/dev/null || true
-eval "$(printf 'senha-teste' | gnome-keyring-daemon --unlock --components=secrets)"
-export GNOME_KEYRING_CONTROL
-for _ in $(seq 200); do
-    gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-        --method org.freedesktop.DBus.NameHasOwner org.freedesktop.secrets 2>/dev/null |
-        grep -q true && break
-    sleep 0.05
-done
+. "$(cd "$(dirname "$0")/../../apoio" && pwd)/chaveiro_desbloqueado.sh"
 
 cat >"$XDG_DATA_HOME/applications/navegador-teste.desktop" <<FIM
 [Desktop Entry]

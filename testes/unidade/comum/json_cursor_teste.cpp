@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "comum/json_cursor.h"
+#include "testes/unidade/comum/falhas_json.h"
 
 namespace nuvra {
 namespace {
@@ -73,20 +74,7 @@ TEST(CursorJson, TextoNoDestino) {
 
 // Faults are placed where the tree reader places them.
 TEST(CursorJson, PosicaoDasFalhas) {
-    struct Caso {
-        std::string texto, fim;
-    };
-    const std::vector<Caso> falhas = {
-        {"{\n  \"a\": tru\n}", " at line 2, column 8"},
-        {"[1,]", " at line 1, column 4"},
-        {"{} x", " at line 1, column 4"},
-        {"", " at line 1, column 1"},
-        {"[1,\n 2,\n 1e999]", " at line 3, column 2"},
-        {"\xEF\xBB\xBF[]", " at line 1, column 1"},
-        {"[\n[[]]]", " at line 2, column 2"},
-        {std::string("[]\n \0x", 6), " at line 2, column 2"},
-    };
-    for (const auto& f : falhas) {
+    for (const auto& f : teste::falhas_json()) {
         std::string falha;
         ASSERT_FALSE(pular_tudo(f.texto, 2, &falha)) << f.texto;
         EXPECT_TRUE(falha.ends_with(f.fim)) << falha;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "comum/json_estrito.h"
+#include "testes/unidade/comum/falhas_json.h"
 
 namespace nuvra {
 namespace {
@@ -117,20 +118,7 @@ TEST(JsonEstrito, PosicoesDosValoresEDasFalhas) {
     EXPECT_EQ(pos(v->membros[1].second), Posicao(3, 8));
     EXPECT_EQ(pos(v->membros[2].second), Posicao(4, 6));
 
-    struct Caso {
-        std::string texto, fim;
-    };
-    const std::vector<Caso> falhas = {
-        {"{\n  \"a\": tru\n}", " at line 2, column 8"},
-        {"[1,]", " at line 1, column 4"},
-        {"{} x", " at line 1, column 4"},
-        {"", " at line 1, column 1"},
-        {"[1,\n 2,\n 1e999]", " at line 3, column 2"},
-        {"\xEF\xBB\xBF[]", " at line 1, column 1"},
-        {"[\n[[]]]", " at line 2, column 2"},
-        {std::string("[]\n \0x", 6), " at line 2, column 2"},
-    };
-    for (const auto& f : falhas) {
+    for (const auto& f : teste::falhas_json()) {
         const auto r = ler_json_estrito(f.texto, 2);
         ASSERT_FALSE(r) << f.texto;
         EXPECT_TRUE(r.error().ends_with(f.fim)) << r.error();
