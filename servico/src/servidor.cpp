@@ -4,6 +4,7 @@
 
 #include "comum/protocolo.h"
 #include "comum/texto.h"
+#include "servico/src/atualizacao.h"
 #include "servico/src/tratamento.h"
 
 namespace nuvra::servico {
@@ -74,6 +75,8 @@ void servir_pipe(const Raizes& raizes, const std::atomic<bool>& parar,
             if (!proxima) break;
             conexao = std::move(*proxima);
         }
+        conexao.fechar();
+        rodar_entrega_pendente();
         // The answer is complete; the socket takes connections again before this client sees
         // the end of the stream, so its next request finds it at once.
         if (!escuta->admitir_novas()) {
