@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "apoio.h"
+#include "comum/base64.h"
 
 namespace nuvra::teste {
 namespace {
@@ -120,6 +121,52 @@ TEST(Limites, SemThreadsOPedidoAindaEAtendido) {
     const auto r = instalar_pacote(s.socket, "sem-threads", "1", "app", zip);
     ASSERT_TRUE(r.is_object() && r["ok"] == true) << r;
     EXPECT_EQ(ler(s.programas / "sem-threads" / "1" / "dados" / "3.bin"), bloco);
+    EXPECT_EQ(pedir(s.socket, {{"op", "ping"}})["ok"], true);
+}
+
+// A self-update whose hand-off gets no thread of its own is still accepted: the pipe server's
+// thread runs the hand-off once the answer is out (here the setup program then cannot start
+// either, which the hand-off ignores), and goes on serving.
+TEST(Limites, SemThreadAEntregaRodaDepoisDaResposta) {
+    if (!no_linux()) GTEST_SKIP() << "process limits of Linux";
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the service as another user";
+    ServicoSob s({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                  "/usr/bin/prlimit", "--nproc=1:1", "--"});
+    const auto programa = s.caixa / "setup";
+    gravar_arquivo(programa, "#!/bin/sh\n", fs::perms(0644));
+    const auto assinatura = programa.string() + ".minisig";
+    ASSERT_EQ(rodar({"minisign", "-S", "-s", std::string(CHAVES_DEV) + "/atualizador.key", "-m",
+                     programa.string(), "-x", assinatura, "-t", "nuvra-dorvi teste"})
+                  .codigo,
+              0);
+    const nlohmann::json pedido = {{"op", "atualizar_dorvi"},
+                                   {"arquivo", programa.string()},
+                                   {"assinatura", codificar_base64(ler(assinatura))}};
+    // Asked by a process that ends once it has the answer, as the app does: the hand-off waits
+    // for it to end.
+    int canal[2];
+    ASSERT_EQ(::pipe(canal), 0);
+    const pid_t cliente = ::fork();
+    ASSERT_GE(cliente, 0);
+    if (cliente == 0) {
+        const std::string resposta = trocar(s.socket, pedido.dump() + "\n");
+        [[maybe_unused]] auto n = ::write(canal[1], resposta.data(), resposta.size());
+        ::_exit(0);
+    }
+    ::close(canal[1]);
+    std::string resposta;
+    char bloco[4096];
+    for (ssize_t n; (n = ::read(canal[0], bloco, sizeof bloco)) > 0;)
+        resposta.append(bloco, static_cast<std::size_t>(n));
+    ::close(canal[0]);
+    ::waitpid(cliente, nullptr, 0);
+    EXPECT_EQ(resposta, R"({"ok":true,"resultado":"feche o Dorvi"})"
+                        "\n");
+    const auto log = s.dados / "Nuvra" / "servico.log";
+    EXPECT_TRUE(esperar_ate([&] {
+        return fs::exists(log) &&
+               ler(log).find("rodando o instalador do Dorvi") != std::string::npos;
+    }));
     EXPECT_EQ(pedir(s.socket, {{"op", "ping"}})["ok"], true);
 }
 
