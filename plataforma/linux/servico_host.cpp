@@ -7,6 +7,8 @@
 #include <systemd/sd-daemon.h>
 
 #include <cstdlib>
+#include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -15,19 +17,25 @@ namespace nuvra::plataforma {
 namespace {
 
 // Blocks the stop signals in the calling thread and in the threads it starts afterwards, and
-// starts a thread that waits for the first of them and then calls `ao_parar`.
-std::thread esperar_sinal_de_parada(std::function<void()> ao_parar) {
+// starts a thread that waits for the first of them and then calls `ao_parar`. With no thread to
+// be had nothing is blocked: a stop signal then ends the process as it ends any other.
+std::optional<std::thread> esperar_sinal_de_parada(std::function<void()> ao_parar) {
     sigset_t sinais;
     sigemptyset(&sinais);
     sigaddset(&sinais, SIGTERM);
     sigaddset(&sinais, SIGINT);
     pthread_sigmask(SIG_BLOCK, &sinais, nullptr);
-    return std::thread([sinais, ao_parar = std::move(ao_parar)] {
-        int sinal = 0;
-        while (sigwait(&sinais, &sinal) != 0) {
-        }
-        ao_parar();
-    });
+    try {
+        return std::thread([sinais, ao_parar = std::move(ao_parar)] {
+            int sinal = 0;
+            while (sigwait(&sinais, &sinal) != 0) {
+            }
+            ao_parar();
+        });
+    } catch (const std::system_error&) {
+        pthread_sigmask(SIG_UNBLOCK, &sinais, nullptr);
+        return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -46,7 +54,7 @@ Resultado<void> hospedar_servico(const std::function<void()>& servir,
     // A failed report is ignored.
     ::sd_notify(0, "READY=1");
     servir();
-    sinal.join();
+    if (sinal) sinal->join();
     return {};
 }
 

@@ -98,13 +98,14 @@ TEST(Limites, EscritaRecusadaNaoDeixaStaging) {
 }
 
 // With no thread to be had (as a user allowed one process), each part that works on threads of
-// its own (the catalogue's check, the package's reading, the unpacking) does the work on the one
-// it has: the request is answered and the package installed.
+// its own (the wait for the stop signal, the catalogue's check, the package's reading, the
+// unpacking) does the work on the one it has: the request is answered and the package installed.
 TEST(Limites, SemThreadsOPedidoAindaEAtendido) {
     if (!no_linux()) GTEST_SKIP() << "process limits of Linux";
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the service as another user";
     ServicoSob s({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--",
-                  "/usr/bin/prlimit", "--nproc=1:1", "--"});
+                  "/usr/bin/prlimit", "--nproc=1:1", "--"},
+                 /*raiz_servico=*/true, /*como_servico=*/true);
     // Past the size from which the package is read by several threads (bytes that do not
     // compress), in several files.
     std::map<std::string, std::string> arquivos = {{"app", "x"}};
