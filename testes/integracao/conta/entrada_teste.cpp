@@ -278,11 +278,11 @@ TEST_F(Entrada, SairComServidorInacessivelSaiMesmoAssim) {
 TEST_F(Entrada, ContaLidaDuranteTrocaSempreInteira) {
     ASSERT_TRUE(credencial_acesso()->guardar("t-qualquer"));
     const Conta a{"a", "Ana", "a@exemplo.com"}, b{"b", "Bruno", "b@exemplo.com"};
-    guardar_conta(a);
+    ASSERT_TRUE(guardar_conta(a));
     std::atomic<bool> parar{false};
     std::thread escritor([&] {
         for (int i = 0; !parar; ++i)
-            guardar_conta(i % 2 == 0 ? b : a);
+            (void)guardar_conta(i % 2 == 0 ? b : a);
     });
     int inteiras = 0;
     for (int i = 0; i < 200; ++i) {
