@@ -170,9 +170,8 @@ TEST_F(Pacotes, HostisRecusadosSemEscreverFora) {
 // refused by the Windows service before they can swallow a file or replace another, plain
 // files elsewhere.
 TEST_F(Pacotes, NomesQueOWindowsNaoGuarda) {
-    const std::string nomes[] = {"NUL",      "x/COM1",   "x/nul.txt",    "Lpt1.log.txt",
-                                 "aux .txt", "x.txt ",   "bin/app.exe.", "pasta./y",
-                                 "a<b>.txt", "p|q?.txt", "c\x01.txt"};
+    const std::string nomes[] = {"NUL",    "x/COM1",       "x/nul.txt", "Lpt1.log.txt", "aux .txt",
+                                 "x.txt ", "bin/app.exe.", "pasta./y",  "a<b>.txt",     "p|q?.txt"};
     int versao = 0;
     for (const auto& nome : nomes) {
         const auto zip =

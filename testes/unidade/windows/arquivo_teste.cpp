@@ -123,8 +123,9 @@ TEST(ArquivoWindows, RemoverArvoreApagaTudoEContaOQueRemoveu) {
     EXPECT_EQ(remover_arvore(pasta.caminho() / "solto"), Resultado<std::uintmax_t>(1u));
 }
 
-// Wine shows no junction or link to a folder as a reparse point, so the choice the removal makes
-// from a listing's attributes is checked here apart from the calls that act on it.
+// Wine makes no junctions, and will not remove a link to a folder that holds anything, so the
+// choice the removal makes from a listing's attributes is checked here apart from the calls
+// that act on it.
 TEST(ArquivoWindows, RemocaoNuncaEntraNumaLigacao) {
     const struct {
         DWORD atributos;
