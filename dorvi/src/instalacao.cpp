@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <limits>
-#include <system_error>
 
 #include "comum/caminho_texto.h"
 #include "comum/protocolo.h"
@@ -14,9 +12,7 @@
 #include "dorvi/src/eventos.h"
 #include "dorvi/src/http.h"
 #include "dorvi/src/pedido.h"
-#include "plataforma/arquivo.h"
 #include "plataforma/memoria.h"
-#include "plataforma/pastas.h"
 
 namespace nuvra::dorvi {
 
