@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "comum/json_estrito.h"
+#include "plataforma/instalador.h"
 
 namespace nuvra::dorvi {
 namespace {
@@ -209,12 +210,12 @@ Resultado<ManifestoAtualizacao> ler_manifesto_atualizacao(std::string_view corpo
 
 Resultado<Download> selecionar_download(const ManifestoAtualizacao& manifesto) {
     if (!manifesto.plataformas) return Download{*manifesto.url, *manifesto.assinatura};
-    for (std::string_view chave : chaves_plataforma) {
+    for (std::string_view chave : plataforma::chaves_atualizacao()) {
         auto achada = manifesto.plataformas->find(std::string(chave));
         if (achada != manifesto.plataformas->end()) return achada->second;
     }
     std::string lista;
-    for (std::string_view chave : chaves_plataforma) {
+    for (std::string_view chave : plataforma::chaves_atualizacao()) {
         if (!lista.empty()) lista += ", ";
         lista += "\"" + std::string(chave) + "\"";
     }
