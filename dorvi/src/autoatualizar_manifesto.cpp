@@ -6,6 +6,7 @@
 
 #include "comum/json_estrito.h"
 #include "plataforma/instalador.h"
+#include "plataforma/processo.h"
 
 namespace nuvra::dorvi {
 namespace {
@@ -238,7 +239,7 @@ Resultado<std::optional<Atualizacao>> avaliar_resposta(long status, std::string_
 }
 
 std::string nome_arquivo_instalador(std::string_view versao) {
-    return "nuvra-dorvi-" + std::string(versao) + "-setup";
+    return plataforma::nome_de_executavel("nuvra-dorvi-" + std::string(versao) + "-setup");
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "dorvi/src/autoatualizar_manifesto.h"
 #include "dorvi/src/autoatualizar_versao.h"
+#include "plataforma/processo.h"
 
 namespace nuvra::dorvi {
 namespace {
@@ -68,7 +69,8 @@ TEST(VersaoAnunciada, OVNaoEntraNoNomeDoArquivo) {
     auto r = avaliar_resposta(200, manifesto_com_versao("v0.3.0"), atual);
     ASSERT_TRUE(r.has_value() && r->has_value());
     EXPECT_EQ((*r)->versao, "0.3.0");
-    EXPECT_EQ(nome_arquivo_instalador((*r)->versao), "nuvra-dorvi-0.3.0-setup");
+    EXPECT_EQ(nome_arquivo_instalador((*r)->versao),
+              plataforma::nome_de_executavel("nuvra-dorvi-0.3.0-setup"));
 }
 
 TEST(VersaoAnunciada, VersoesIncompletasOuMalFormadasFalham) {
