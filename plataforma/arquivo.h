@@ -87,8 +87,9 @@ class ArquivoNovo {
 // the missing parent folders (owner only).
 Resultado<void> substituir_arquivo(const std::filesystem::path& caminho, std::string_view conteudo);
 
-// Appends `bytes` to the file, creating it when it is missing but never its folder. While it is
-// open, other processes may still read, write, rename or delete it.
+// Appends `bytes` to the file, creating it when it is missing but never its folder. On Linux a
+// link in its place is refused, not followed. While it is open, other processes may still read,
+// write, rename or delete it.
 Resultado<void> acrescentar_arquivo(const std::filesystem::path& caminho, std::string_view bytes);
 
 // For a fixed name in a folder that other users share (the temporary folder): removes whatever
