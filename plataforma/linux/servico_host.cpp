@@ -2,6 +2,7 @@
 // SIGINT the stop.
 #include "plataforma/servico_host.h"
 
+#include <openssl/crypto.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <systemd/sd-daemon.h>
@@ -42,6 +43,10 @@ std::optional<std::thread> esperar_sinal_de_parada(std::function<void()> ao_para
 
 void fixar_mascara_de_criacao() {
     ::umask(022);
+}
+
+void dispensar_configuracao_da_cripto() {
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
 }
 
 Resultado<void> hospedar_servico(const std::function<void()>& servir,
