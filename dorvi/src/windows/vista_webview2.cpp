@@ -161,6 +161,10 @@ Resultado<ComPtr<ICoreWebView2Environment>> criar_ambiente(const std::filesystem
     if (criar == nullptr)
         return falha(prefixo_falha + texto_erro_sistema(static_cast<int>(GetLastError())));
 
+    // The web view's callbacks come on this thread's message loop, which must be a
+    // single-threaded apartment; it stays one until the process ends.
+    if (const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); FAILED(com))
+        return falha(prefixo_falha + texto_hresult(com));
     bool pronto = false;
     HRESULT resultado = E_FAIL;
     ComPtr<ICoreWebView2Environment> ambiente;
@@ -206,9 +210,17 @@ Resultado<std::unique_ptr<VistaWeb>> montar_vista(ICoreWebView2Environment* ambi
     GetClientRect(janela, &area);
     controle->put_Bounds(area);
 
+    // The view's settings stay as they come: its own alert and confirmation boxes and its
+    // keyboard accelerators on, scripts and web messages allowed.
+
     // Before the first navigation, so that the page's own scripts find `ponte`.
-    vista->AddScriptToExecuteOnDocumentCreated(largo(script_ponte(MeioPonte::webview2)).c_str(),
-                                               nullptr);
+    vista->AddScriptToExecuteOnDocumentCreated(
+        largo(script_ponte(MeioPonte::webview2)).c_str(),
+        manipulador<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+                    IID_ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT,
+                    LPCWSTR>([](HRESULT, LPCWSTR) {
+            return S_OK;
+        }).Get());
 
     EventRegistrationToken ficha{};
     vista->add_WebMessageReceived(
