@@ -143,8 +143,10 @@ class VistaWebView2 final : public VistaWeb {
 
 }  // namespace
 
-std::filesystem::path pasta_perfil_web() {
-    return pasta_dados() / "WebView2";
+std::optional<std::filesystem::path> pasta_perfil_web() {
+    const auto dados = pasta_dados();
+    if (!dados) return std::nullopt;
+    return *dados / "WebView2";
 }
 
 Resultado<ComPtr<ICoreWebView2Environment>> criar_ambiente(const std::filesystem::path& perfil) {
@@ -283,7 +285,10 @@ Resultado<std::unique_ptr<VistaWeb>> montar_vista(ICoreWebView2Environment* ambi
 }
 
 Resultado<std::unique_ptr<VistaWeb>> criar_vista_webview2(HWND janela, AplicativoShell& app) {
-    auto ambiente = criar_ambiente(pasta_perfil_web());
+    // The web view's default place would be beside the program, where it cannot write.
+    const auto perfil = pasta_perfil_web();
+    if (!perfil) return falha(prefixo_falha + "o usuário não tem pasta de dados");
+    auto ambiente = criar_ambiente(*perfil);
     if (!ambiente) return falha(std::move(ambiente.error()));
     return montar_vista(ambiente->Get(), janela, app);
 }

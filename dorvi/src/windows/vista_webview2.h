@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "comum/resultado.h"
@@ -23,8 +24,9 @@ namespace nuvra::dorvi {
 // under it from the embedded files.
 inline constexpr std::wstring_view origem_webview2 = L"https://dorvi.localhost";
 
-// The web view's profile (cache, storage): a folder of the application's data folder.
-std::filesystem::path pasta_perfil_web();
+// The web view's profile (cache, storage): a folder of the application's data folder; none
+// when the user has no data folder.
+std::optional<std::filesystem::path> pasta_perfil_web();
 
 // Loads the SDK's loader from beside the executable and creates the environment over
 // `perfil`, running this thread's messages until it answers. Fails with the text the start

@@ -365,7 +365,8 @@ TEST_F(VistaWebView2, AVistaSegueAAreaDaJanelaEOFoco) {
 }
 
 TEST(PerfilWebView2, FicaNaPastaDeDadosDoAplicativo) {
-    EXPECT_EQ(dorvi::pasta_perfil_web(), dorvi::pasta_dados() / "WebView2");
+    ASSERT_TRUE(dorvi::pasta_dados());
+    EXPECT_EQ(dorvi::pasta_perfil_web(), *dorvi::pasta_dados() / "WebView2");
 }
 
 }  // namespace
