@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -67,16 +68,34 @@ std::string texto_hresult(HRESULT codigo) {
     return texto_erro_sistema(static_cast<int>(codigo));
 }
 
-// Runs this thread's messages until `pronto`; false when the loop was told to quit.
-bool esperar(const std::function<bool()>& pronto) {
-    MSG mensagem;
-    while (!pronto()) {
-        if (GetMessageW(&mensagem, nullptr, 0, 0) <= 0) return false;
-        TranslateMessage(&mensagem);
-        DispatchMessageW(&mensagem);
+// One asynchronous creation of the SDK: the handler fills it in, and `aguardar` runs this
+// thread's messages until it has.
+template <typename Interface>
+class Espera {
+  public:
+    void concluir(HRESULT codigo, Interface* criado) {
+        codigo_ = codigo;
+        criado_ = criado;
+        pronto_ = true;
     }
-    return true;
-}
+    Resultado<ComPtr<Interface>> aguardar() {
+        MSG mensagem;
+        while (!pronto_) {
+            if (GetMessageW(&mensagem, nullptr, 0, 0) <= 0)
+                return falha("o programa foi encerrado");
+            TranslateMessage(&mensagem);
+            DispatchMessageW(&mensagem);
+        }
+        if (FAILED(codigo_)) return falha(texto_hresult(codigo_));
+        if (!criado_) return falha(texto_hresult(E_POINTER));
+        return criado_;
+    }
+
+  private:
+    bool pronto_ = false;
+    HRESULT codigo_ = E_FAIL;
+    ComPtr<Interface> criado_;
+};
 
 // Takes a text the SDK allocated, freeing it.
 std::wstring tomar(LPWSTR texto) {
@@ -167,43 +186,37 @@ Resultado<ComPtr<ICoreWebView2Environment>> criar_ambiente(const std::filesystem
     // single-threaded apartment; it stays one until the process ends.
     if (const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); FAILED(com))
         return falha(prefixo_falha + texto_hresult(com));
-    bool pronto = false;
-    HRESULT resultado = E_FAIL;
-    ComPtr<ICoreWebView2Environment> ambiente;
+    // Shared with the handler, which the loader may keep past a failed wait.
+    auto espera = std::make_shared<Espera<ICoreWebView2Environment>>();
     auto ao_criar = manipulador<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
                                 IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
                                 HRESULT, ICoreWebView2Environment*>(
-        [&](HRESULT codigo, ICoreWebView2Environment* criado) {
-            resultado = codigo;
-            ambiente = criado;
-            pronto = true;
+        [espera](HRESULT codigo, ICoreWebView2Environment* criado) {
+            espera->concluir(codigo, criado);
             return S_OK;
         });
     const HRESULT chamada = criar(nullptr, perfil.c_str(), nullptr, ao_criar.Get());
     if (FAILED(chamada)) return falha(prefixo_falha + texto_hresult(chamada));
-    if (!esperar([&] { return pronto; })) return falha(prefixo_falha + "o programa foi encerrado");
-    if (FAILED(resultado) || !ambiente) return falha(prefixo_falha + texto_hresult(resultado));
-    return ambiente;
+    auto ambiente = espera->aguardar();
+    if (!ambiente) return falha(prefixo_falha + ambiente.error());
+    return *ambiente;
 }
 
 Resultado<std::unique_ptr<VistaWeb>> montar_vista(ICoreWebView2Environment* ambiente, HWND janela,
                                                   AplicativoShell& app) {
-    bool pronto = false;
-    HRESULT resultado = E_FAIL;
-    ComPtr<ICoreWebView2Controller> controle;
-    auto ao_criar =
-        manipulador<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
-                    IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
-                    ICoreWebView2Controller*>([&](HRESULT codigo, ICoreWebView2Controller* criado) {
-            resultado = codigo;
-            controle = criado;
-            pronto = true;
+    auto espera = std::make_shared<Espera<ICoreWebView2Controller>>();
+    auto ao_criar = manipulador<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                                IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                                HRESULT, ICoreWebView2Controller*>(
+        [espera](HRESULT codigo, ICoreWebView2Controller* criado) {
+            espera->concluir(codigo, criado);
             return S_OK;
         });
     const HRESULT chamada = ambiente->CreateCoreWebView2Controller(janela, ao_criar.Get());
     if (FAILED(chamada)) return falha(prefixo_falha + texto_hresult(chamada));
-    if (!esperar([&] { return pronto; })) return falha(prefixo_falha + "o programa foi encerrado");
-    if (FAILED(resultado) || !controle) return falha(prefixo_falha + texto_hresult(resultado));
+    auto criado = espera->aguardar();
+    if (!criado) return falha(prefixo_falha + criado.error());
+    ComPtr<ICoreWebView2Controller> controle = *criado;
     ComPtr<ICoreWebView2> vista;
     if (const HRESULT r = controle->get_CoreWebView2(&vista); FAILED(r) || !vista)
         return falha(prefixo_falha + texto_hresult(r));
