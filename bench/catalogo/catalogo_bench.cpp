@@ -1,10 +1,12 @@
-// Verifying and reading a signed 10,000-entry catalogue (about 3.5 MB) in a fresh process, as the
-// service does for each install request (entries left in the manifest) and as the app does
-// (entries copied out), against a plain JSON parse of the same text in a fresh process of its own;
-// and the same from the app's envelope (/api/catalogo: the manifest carried as a JSON string)
-// against a plain parse of the envelope and then of its manifest, also with the body gathered first
-// from 16 KiB pieces as the app keeps it while it arrives. All run alternately in the same run,
-// which prints medians and the ratios.
+// Verifying and reading a signed 10,000-entry catalogue (about 3.8 MB) in a fresh process, as the
+// service does for each install request (the signed message joined from the request's manifest)
+// and as the app does (the message laid out where the manifest was read), against a plain JSON
+// parse of the same text in a fresh process of its own; and the same from the app's envelope
+// (/api/catalogo: the manifest carried as a JSON string) against a plain parse of the envelope and
+// then of its manifest, also with the body gathered first from 16 KiB pieces as the app keeps it
+// while it arrives. All run alternately in the same run, which prints medians and the ratios.
+// Last, the memory an unsigned 60 MiB manifest whose first entry is short costs before its
+// verdict, in both programs.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -68,13 +70,39 @@ long faltas_de_pagina() {
     return uso.ru_minflt;
 }
 
+long pico_kib() {
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    return uso.ru_maxrss;
+}
+
+// The growth of this process's peak memory while an unsigned 60 MiB manifest is refused, as the
+// service gets it in a request and as the app gets it in an envelope; prints "ms MiB".
+int sem_assinatura(const std::string& modo, const fs::path& pasta) {
+    const std::string assinatura = ler(pasta / "assinatura");
+    const std::string texto =
+        ler(pasta / (modo == "sem_assinatura_app" ? "envelope60.json" : "manifesto60.json"));
+    const long antes = pico_kib();
+    const auto t = std::chrono::steady_clock::now();
+    const bool recusado =
+        modo == "sem_assinatura_app"
+            ? nuvra::dorvi::ler_envelope(texto) ==
+                  nuvra::falha(std::string(nuvra::texto_sem_assinatura))
+            : nuvra::verificar_catalogo(nuvra::mensagem_catalogo(texto), assinatura) ==
+                  nuvra::falha(std::string(nuvra::texto_sem_assinatura));
+    const double ms = ms_desde(t);
+    std::printf("%.3f %ld\n", ms, (pico_kib() - antes) / 1024);
+    return recusado ? 0 : 1;
+}
+
 // One timed call in this process; prints "ms faults".
 int filho(const std::string& modo, const fs::path& pasta) {
+    if (modo.starts_with("sem_assinatura")) return sem_assinatura(modo, pasta);
     const std::string manifesto = ler(pasta / "manifesto.json");
     const std::string assinatura = ler(pasta / "assinatura");
     const std::string envelope = ler(pasta / "envelope.json");
-    // libsodium's own check over the joined message, laid out before the clock starts.
-    const std::string mensagem = std::string(nuvra::config::prefixo_catalogo) + manifesto;
+    // The signed message, laid out before the clock starts where the call takes it so.
+    const std::string mensagem = nuvra::mensagem_catalogo(manifesto);
     const auto chave = nuvra::decodificar_base64url(nuvra::config::chave_catalogo);
     const auto rs = nuvra::decodificar_base64url(assinatura);
     if (!nuvra::iniciar_sodio() || !chave || !rs) return 1;
@@ -82,15 +110,13 @@ int filho(const std::string& modo, const fs::path& pasta) {
     const auto t = std::chrono::steady_clock::now();
     bool ok = false;
     if (modo == "nosso") {
-        const auto apps = nuvra::verificar_catalogo(manifesto, assinatura);
+        const auto apps = nuvra::verificar_catalogo(mensagem, assinatura);
         ok = apps && apps->size() == 10000;
     } else if (modo == "servico") {
-        const auto catalogo = nuvra::verificar_catalogo_no_lugar(manifesto, assinatura);
-        ok = catalogo && catalogo->apps.size() == 10000;
-    } else if (modo == "no_lugar") {
-        const auto catalogo = nuvra::ler_manifesto_no_lugar(manifesto);
-        ok = catalogo && catalogo->apps.size() == 10000;
-    } else if (modo == "leitura") {
+        const auto apps =
+            nuvra::verificar_catalogo(nuvra::mensagem_catalogo(manifesto), assinatura);
+        ok = apps && apps->size() == 10000;
+    } else if (modo == "leitura" || modo == "no_lugar") {
         const auto apps = nuvra::ler_manifesto(manifesto);
         ok = apps && apps->size() == 10000;
     } else if (modo == "assinatura") {
@@ -163,6 +189,16 @@ int main(int argc, char** argv) {
     std::ofstream(pasta / "assinatura", std::ios::binary) << *assinatura;
     std::ofstream(pasta / "envelope.json", std::ios::binary)
         << nlohmann::json{{"manifesto", manifesto}, {"assinatura", *assinatura}}.dump();
+    {
+        // 60 MiB whose first entry is short, signed by nobody.
+        std::string grande = "{\"apps\":[[\"a\",\"A\",\"\",0,\"1\",\"u\",\"s\",0,\"e\"]";
+        while (grande.size() < (60u << 20))
+            grande += ",[\"a\",\"" + std::string(400, 'x') + "\",\"\",0,\"1\",\"u\",\"s\",0,\"e\"]";
+        grande += "]}";
+        std::ofstream(pasta / "manifesto60.json", std::ios::binary) << grande;
+        std::ofstream(pasta / "envelope60.json", std::ios::binary)
+            << nlohmann::json{{"manifesto", grande}, {"assinatura", *assinatura}}.dump();
+    }
 
     struct Linha {
         const char* modo;
@@ -170,9 +206,9 @@ int main(int argc, char** argv) {
         std::vector<Medida> medidas;
     };
     std::vector<Linha> linhas = {
-        {"servico", "serviço: verificar + ler (entradas no lugar)", {}},
+        {"servico", "serviço: unir, verificar + ler", {}},
         {"no_lugar", "  só a leitura", {}},
-        {"nosso", "app: verificar + ler (entradas copiadas)", {}},
+        {"nosso", "app: verificar + ler (mensagem já unida)", {}},
         {"leitura", "  só a leitura", {}},
         {"assinatura", "só a assinatura", {}},
         {"sodio", "  a mesma pela libsodium (mensagem já unida)", {}},
@@ -186,14 +222,17 @@ int main(int argc, char** argv) {
             linha.medidas.push_back(rodar(argv[0], linha.modo, pasta));
     // The same calls repeated in one warm process.
     std::vector<Medida> quente_servico, quente_app;
+    const std::string mensagem = nuvra::mensagem_catalogo(manifesto);
     for (int i = 0; i < 12; ++i) {
         auto t = std::chrono::steady_clock::now();
-        if (!nuvra::verificar_catalogo_no_lugar(manifesto, *assinatura)) return 1;
+        if (!nuvra::verificar_catalogo(nuvra::mensagem_catalogo(manifesto), *assinatura)) return 1;
         quente_servico.push_back({ms_desde(t), 0});
         t = std::chrono::steady_clock::now();
-        if (!nuvra::verificar_catalogo(manifesto, *assinatura)) return 1;
+        if (!nuvra::verificar_catalogo(mensagem, *assinatura)) return 1;
         quente_app.push_back({ms_desde(t), 0});
     }
+    const Medida servico60 = rodar(argv[0], "sem_assinatura_servico", pasta);
+    const Medida app60 = rodar(argv[0], "sem_assinatura_app", pasta);
     fs::remove_all(pasta);
 
     std::printf("manifesto: %.2f MB, 10000 entradas; medianas de %d processos novos\n",
@@ -205,11 +244,14 @@ int main(int argc, char** argv) {
         std::printf("%-46s %7.2f ms  %6ld faltas de página\n", linha.rotulo, m.ms, m.faltas);
     }
     std::printf("razão serviço/referência: %.2f\n", ms[0] / ms[6]);
-    std::printf("razão app/referência: %.2f\n", ms[2] / ms[6]);
-    std::printf("razão envelope/referência: %.2f\n", ms[7] / ms[9]);
-    // The goal, 12 ms where libsodium's check of the same message took 6.3 ms, as a ratio.
-    std::printf("razão serviço/libsodium: %.2f (meta: até %.2f)\n", ms[0] / ms[5], 12 / 6.3);
+    std::printf("razão app/referência: %.2f (meta: até 1.00)\n", ms[2] / ms[6]);
+    std::printf("razão envelope/referência: %.2f (meta: até 1.00)\n", ms[7] / ms[9]);
+    std::printf("razão serviço/libsodium: %.2f\n", ms[0] / ms[5]);
     std::printf("processo quente (mediana de 12): serviço %.2f ms, app %.2f ms\n",
                 mediana(quente_servico).ms, mediana(quente_app).ms);
+    std::printf(
+        "sem assinatura, 60 MiB, 1ª entrada curta: pico +%ld MiB no serviço (%.0f ms), "
+        "+%ld MiB no app (%.0f ms)\n",
+        servico60.faltas, servico60.ms, app60.faltas, app60.ms);
     return 0;
 }

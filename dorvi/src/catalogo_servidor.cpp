@@ -5,12 +5,11 @@
 #include <string>
 #include <utility>
 
-#include "comum/json_cursor.h"
+#include "comum/configuracao.h"
 #include "comum/json_estrito.h"
 #include "dorvi/src/http.h"
 #include "dorvi/src/servidor.h"
 #include "plataforma/memoria.h"
-#include "plataforma/paginas.h"
 
 namespace nuvra::dorvi {
 
@@ -18,70 +17,65 @@ namespace {
 
 constexpr std::size_t profundidade_maxima = 127;
 
-// A member's string value; the last of a repeated name counts, as in a plain JSON object.
-std::string membro_texto(const ValorJson& envelope, std::string_view nome) {
-    std::string texto;
-    if (envelope.tipo != ValorJson::Tipo::objeto) return texto;
-    for (const auto& [chave, valor] : envelope.membros) {
-        if (chave != nome) continue;
-        texto = valor.tipo == ValorJson::Tipo::texto ? valor.texto : std::string();
-    }
-    return texto;
-}
+// The envelope's two members as the reading meets them: a string value is taken, any other
+// leaves the empty text, and the last of a repeated name counts, as in a plain JSON object.
+// The manifest is taken from the reader's buffer as it stands, never copied.
+class LeitorEnvelope final : public EventosJson {
+  public:
+    std::string manifesto, assinatura;
 
-// The tree reader's reading, kept for a body the cursor refuses: the texts of its faults are
-// the ones users see.
-Resultado<CatalogoVerificado> ler_envelope_arvore(std::string_view corpo) {
-    auto envelope = ler_json_estrito(corpo, profundidade_maxima);
-    if (!envelope) return falha("Failed to read JSON: " + envelope.error());
-    CatalogoVerificado catalogo{.manifesto = membro_texto(*envelope, "manifesto"),
-                                .assinatura = membro_texto(*envelope, "assinatura")};
-    auto apps = verificar_catalogo(catalogo.manifesto, catalogo.assinatura);
-    if (!apps) return falha(std::move(apps.error()));
-    catalogo.apps = std::move(*apps);
-    return catalogo;
-}
-
-// The same members in one pass with the cursor, the manifest resolved straight into its own
-// buffer. False when the body is not one well-formed JSON value.
-bool ler_membros(std::string_view corpo, std::string& manifesto, std::string& assinatura) {
-    CursorJson cursor(corpo, profundidade_maxima);
-    ValorCursor v;
-    if (!cursor.ler(v)) return false;
-    if (v.tipo != ValorJson::Tipo::objeto) return cursor.pular(v) && cursor.fim();
-    std::string_view nome;
-    while (cursor.membro(nome)) {
-        if (nome == "manifesto") {
-            // A value of another type leaves the empty text.
-            manifesto.clear();
-            // Escapes only shorten the text: no step-by-step growth, and the manifest fills
-            // most of the body.
-            manifesto.reserve(cursor.restantes());
-            plataforma::preparar_escrita(manifesto.data(), manifesto.capacity());
-            if (!cursor.ler(v, manifesto)) return false;
-        } else if (nome == "assinatura") {
-            if (!cursor.ler(v)) return false;
-            assinatura = v.tipo == ValorJson::Tipo::texto ? std::string(v.texto) : std::string();
-        } else if (!cursor.ler(v)) {
-            return false;
+    bool valor(ValorLido& v) override {
+        if (profundidade_ == 1 && destino_) {
+            if (v.tipo == ValorJson::Tipo::texto) {
+                *destino_ = std::move(*v.texto);
+            } else {
+                destino_->clear();
+            }
         }
-        if (!cursor.pular(v)) return false;
+        destino_ = nullptr;
+        if (v.tipo == ValorJson::Tipo::lista || v.tipo == ValorJson::Tipo::objeto) {
+            if (profundidade_ == 0) raiz_objeto_ = v.tipo == ValorJson::Tipo::objeto;
+            ++profundidade_;
+        }
+        return true;
     }
-    return cursor.fim();
-}
+
+    bool nome(std::string& nome) override {
+        destino_ = nullptr;
+        if (profundidade_ == 1 && raiz_objeto_) {
+            if (nome == "manifesto") destino_ = &manifesto;
+            if (nome == "assinatura") destino_ = &assinatura;
+        }
+        return true;
+    }
+
+    bool fim() override {
+        --profundidade_;
+        return true;
+    }
+
+  private:
+    std::size_t profundidade_ = 0;
+    bool raiz_objeto_ = false;
+    std::string* destino_ = nullptr;
+};
 
 }  // namespace
 
-// The cursor reads a well-formed body; only a refused one is read again by the tree reader, for
-// the texts of its faults.
 Resultado<CatalogoVerificado> ler_envelope(std::string_view corpo) {
-    std::string manifesto, assinatura;
-    if (!ler_membros(corpo, manifesto, assinatura)) return ler_envelope_arvore(corpo);
-    auto apps = verificar_catalogo(manifesto, assinatura);
+    LeitorEnvelope envelope;
+    if (auto lido = ler_json_estrito(corpo, profundidade_maxima, envelope); !lido)
+        return falha("Failed to read JSON: " + lido.error());
+    // The signed message is laid out in the manifest's own buffer, the prefix in front, and the
+    // prefix comes off again once the catalogue holds: the manifest is never copied.
+    std::string& mensagem = envelope.manifesto;
+    mensagem.insert(0, config::prefixo_catalogo);
+    auto apps = verificar_catalogo(mensagem, envelope.assinatura);
     if (!apps) return falha(std::move(apps.error()));
+    mensagem.erase(0, config::prefixo_catalogo.size());
     return CatalogoVerificado{.apps = std::move(*apps),
-                              .manifesto = std::move(manifesto),
-                              .assinatura = std::move(assinatura)};
+                              .manifesto = std::move(mensagem),
+                              .assinatura = std::move(envelope.assinatura)};
 }
 
 Resultado<CatalogoVerificado> buscar_catalogo() {

@@ -15,14 +15,13 @@ namespace nuvra::servico {
 
 namespace {
 
-// Only the entry asked for is kept; the others are read and checked where they lie, and let go
-// before the package is.
+// Only the entry asked for is kept; the others are let go before the package is read.
 Resultado<AppCatalogo> entrada_do_catalogo(const Instalar& pedido) {
-    const auto catalogo = verificar_catalogo_no_lugar(pedido.manifesto, pedido.assinatura);
-    if (!catalogo) return falha(catalogo.error());
-    const auto vista = std::ranges::find(catalogo->apps, pedido.id, &VistaApp::id);
-    if (vista == catalogo->apps.end()) return falha("Programa não está no catálogo.");
-    return possuir(*vista);
+    auto catalogo = verificar_catalogo(mensagem_catalogo(pedido.manifesto), pedido.assinatura);
+    if (!catalogo) return falha(std::move(catalogo.error()));
+    const auto entrada = std::ranges::find(*catalogo, pedido.id, &AppCatalogo::id);
+    if (entrada == catalogo->end()) return falha("Programa não está no catálogo.");
+    return std::move(*entrada);
 }
 
 }  // namespace

@@ -1,20 +1,39 @@
 // The manifest reader on arbitrary bytes: it never crashes, what it accepts obeys the rules, and
-// the reading in place gives the same entries and texts as the copying one.
+// the entries it accepts, written out again as a manifest, read back the same.
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "comum/catalogo.h"
 #include "comum/regras.h"
 
 namespace {
 
-bool iguais(const nuvra::AppCatalogo& a, const nuvra::VistaApp& b) {
+bool iguais(const nuvra::AppCatalogo& a, const nuvra::AppCatalogo& b) {
     return a.id == b.id && a.nome == b.nome && a.descricao == b.descricao &&
            std::memcmp(&a.matiz, &b.matiz, sizeof a.matiz) == 0 && a.versao == b.versao &&
            a.url == b.url && a.sha256 == b.sha256 && a.tamanho == b.tamanho && a.exe == b.exe &&
            a.notas == b.notas;
+}
+
+// The entries as a manifest of objects; a hue written as the float it holds (an infinity has no
+// JSON form, so it stays out and reads back as 0).
+std::string escrever(const std::vector<nuvra::AppCatalogo>& apps) {
+    nlohmann::json lista = nlohmann::json::array();
+    for (const auto& a : apps) {
+        nlohmann::json e = {{"id", a.id},           {"nome", a.nome}, {"descricao", a.descricao},
+                            {"versao", a.versao},   {"url", a.url},   {"sha256", a.sha256},
+                            {"tamanho", a.tamanho}, {"exe", a.exe},   {"notas", a.notas}};
+        if (std::isfinite(a.matiz)) e["matiz"] = a.matiz;
+        lista.push_back(std::move(e));
+    }
+    return nlohmann::json{{"apps", lista}}.dump();
 }
 
 }  // namespace
@@ -22,20 +41,22 @@ bool iguais(const nuvra::AppCatalogo& a, const nuvra::VistaApp& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
     const std::string_view texto(reinterpret_cast<const char*>(dados), tamanho);
     const auto apps = nuvra::ler_manifesto(texto);
-    const auto no_lugar = nuvra::ler_manifesto_no_lugar(texto);
-    if (apps.has_value() != no_lugar.has_value()) std::abort();
-    if (apps) {
-        if (apps->size() != no_lugar->apps.size()) std::abort();
-        for (std::size_t i = 0; i < apps->size(); ++i) {
-            const auto& app = (*apps)[i];
-            if (!nuvra::id_valido(app.id) || !nuvra::versao_valida(app.versao) ||
-                !nuvra::exe_valido(app.exe) || !iguais(app, no_lugar->apps[i]))
-                std::abort();
-        }
-    } else if ((apps.error() != nuvra::texto_formato_inesperado &&
-                apps.error() != nuvra::texto_dados_invalidos) ||
-               apps.error() != no_lugar.error()) {
-        std::abort();
+    if (!apps) {
+        if (apps.error() != nuvra::texto_formato_inesperado &&
+            apps.error() != nuvra::texto_dados_invalidos)
+            std::abort();
+        return 0;
+    }
+    for (const auto& app : *apps)
+        if (!nuvra::id_valido(app.id) || !nuvra::versao_valida(app.versao) ||
+            !nuvra::exe_valido(app.exe))
+            std::abort();
+    const auto de_novo = nuvra::ler_manifesto(escrever(*apps));
+    if (!de_novo || de_novo->size() != apps->size()) std::abort();
+    for (std::size_t i = 0; i < apps->size(); ++i) {
+        auto esperado = (*apps)[i];
+        if (!std::isfinite(esperado.matiz)) esperado.matiz = 0;
+        if (!iguais(esperado, (*de_novo)[i])) std::abort();
     }
     return 0;
 }

@@ -1,6 +1,5 @@
-// The catalogue check against libsodium's own verify over prefix ‖ message: for every signature
-// below, both must give the same answer. Keys with a small-order part are left out on purpose:
-// libsodium's verify tries them and ours refuses them (a real key never has one).
+// Signatures made by libsodium over prefix ‖ message, then altered: each alteration is refused,
+// and only the signature as made verifies.
 #include <gtest/gtest.h>
 #include <sodium.h>
 
@@ -38,16 +37,10 @@ std::string assinar(const Par& par, std::string_view prefixo, std::string_view m
     return s;
 }
 
-// The same question put to both checks; the answer if they agree, a test failure otherwise.
-bool concordam(const std::string& chave, std::string_view prefixo, std::string_view m,
-               const std::string& assinatura, const std::string& nome) {
-    const std::string mensagem = std::string(prefixo) + std::string(m);
-    const bool sodio =
-        crypto_sign_verify_detached(u(assinatura), u(mensagem), mensagem.size(), u(chave)) == 0;
-    const bool nosso = verificar_assinatura(codificar_base64url(chave), prefixo, m,
-                                            codificar_base64url(assinatura));
-    EXPECT_EQ(nosso, sodio) << nome;
-    return nosso;
+bool verifica(const std::string& chave, std::string_view prefixo, std::string_view m,
+              const std::string& assinatura) {
+    return verificar_assinatura(codificar_base64url(chave), prefixo, m,
+                                codificar_base64url(assinatura));
 }
 
 std::string de_hex(std::string_view hex) {
@@ -106,7 +99,7 @@ std::string virar_bit(std::string s, std::size_t bit) {
     return s;
 }
 
-TEST(AssinaturaComoLibsodium, AssinaturasAlteradas) {
+TEST(AssinaturaAlterada, Recusada) {
     ASSERT_TRUE(iniciar_sodio());
     const std::string prefixo = "prefixo-teste!";
     const Par par = par_de_chaves(), outro = par_de_chaves();
@@ -138,15 +131,15 @@ TEST(AssinaturaComoLibsodium, AssinaturasAlteradas) {
             casos.push_back({"A = " + codificar_base64url(ponto), ponto, m, a});
         }
 
-        EXPECT_TRUE(concordam(par.publica, prefixo, m, a, "válida"));
+        EXPECT_TRUE(verifica(par.publica, prefixo, m, a));
         for (const Caso& c : casos)
-            EXPECT_FALSE(concordam(c.chave, prefixo, c.mensagem, c.assinatura, c.nome));
+            EXPECT_FALSE(verifica(c.chave, prefixo, c.mensagem, c.assinatura)) << c.nome;
     }
 }
 
 // Fresh keys, prefixes and messages of every small length, each signed by libsodium and then
 // spoiled by one bit somewhere in the signature.
-TEST(AssinaturaComoLibsodium, LoteAleatorio) {
+TEST(AssinaturaAlterada, LoteAleatorio) {
     ASSERT_TRUE(iniciar_sodio());
     for (int i = 0; i < 200; ++i) {
         const Par par = par_de_chaves();
@@ -154,9 +147,9 @@ TEST(AssinaturaComoLibsodium, LoteAleatorio) {
         randombytes_buf(prefixo.data(), prefixo.size());
         randombytes_buf(m.data(), m.size());
         const std::string a = assinar(par, prefixo, m);
-        EXPECT_TRUE(concordam(par.publica, prefixo, m, a, "válida " + std::to_string(i)));
+        EXPECT_TRUE(verifica(par.publica, prefixo, m, a)) << i;
         const std::size_t bit = randombytes_uniform(512);
-        concordam(par.publica, prefixo, m, virar_bit(a, bit), "bit " + std::to_string(bit));
+        EXPECT_FALSE(verifica(par.publica, prefixo, m, virar_bit(a, bit))) << i << " bit " << bit;
     }
 }
 

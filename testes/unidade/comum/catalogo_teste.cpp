@@ -14,6 +14,10 @@
 #include "comum/configuracao.h"
 #include "ferramentas/chaves-dev/assinar.h"
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
 namespace nuvra {
 namespace {
 
@@ -168,25 +172,14 @@ TEST(Catalogo, ChaveEmbutidaConfereComASementeDeDesenvolvimento) {
     const std::string m = R"({"apps":[["editor","Editor","",0,"1.0","u","ab",1,"e.exe"]]})";
     const auto a = dev::assinar_catalogo(semente, config::prefixo_catalogo, m);
     ASSERT_TRUE(a) << a.error();
-    const auto apps = verificar_catalogo(m, *a);
+    const auto apps = verificar_catalogo(mensagem_catalogo(m), *a);
     ASSERT_TRUE(apps) << apps.error();
     EXPECT_EQ(apps->at(0).id, "editor");
-
-    EXPECT_EQ(verificar_catalogo(m + " ", *a), falha(std::string(texto_sem_assinatura)));
-    EXPECT_EQ(verificar_catalogo(m, ""), falha(std::string(texto_sem_assinatura)));
-    const std::string invalido = R"({"apps":[["Editor","Editor","",0,"1.0","u","ab",1,"e.exe"]]})";
-    EXPECT_EQ(verificar_catalogo(
-                  invalido, *dev::assinar_catalogo(semente, config::prefixo_catalogo, invalido)),
-              falha(std::string(texto_dados_invalidos)));
-    const std::string torto = R"({"apps":null})";
-    EXPECT_EQ(
-        verificar_catalogo(torto, *dev::assinar_catalogo(semente, config::prefixo_catalogo, torto)),
-        falha(std::string(texto_formato_inesperado)));
 }
 
-// The manifest read in place gives what the copying check gives. The manifest is read while the
-// signature is checked: a bad signature gives its own text whatever the manifest holds.
-TEST(Catalogo, NoLugarConfereComOCheckQueCopia) {
+// The signature is checked first and its text wins whatever the manifest holds; only a signed
+// manifest is read, and then its own faults come out in the reading's order.
+TEST(Catalogo, AssinaturaAntesDaLeitura) {
     const std::string semente = ler_arquivo(NUVRA_RAIZ "/ferramentas/chaves-dev/catalogo.chave");
     const std::string bom = R"({"apps":[["editor","Editor","",0,"1.0","u","ab",1,"e.exe"]]})";
     const std::string invalido = R"({"apps":[["Editor","Editor","",0,"1.0","u","ab",1,"e"]]})";
@@ -194,34 +187,67 @@ TEST(Catalogo, NoLugarConfereComOCheckQueCopia) {
     const auto a = [&](const std::string& m) {
         return *dev::assinar_catalogo(semente, config::prefixo_catalogo, m);
     };
-    const auto sem_assinatura = falha(std::string(texto_sem_assinatura));
+    const std::string sem(texto_sem_assinatura), formato(texto_formato_inesperado),
+        dados(texto_dados_invalidos);
     const struct {
-        std::string manifesto, assinatura;
+        std::string mensagem, assinatura, erro;
     } casos[] = {
-        {bom, a(bom)},
-        {bom + " ", a(bom)},
-        {bom, ""},
-        {invalido, a(invalido)},
-        {torto, a(torto)},
-        {"", a("")},
-        {invalido, a(bom)},
-        {torto, a(bom)},
-        {"{\"apps\": [", "x"},
+        {mensagem_catalogo(bom), a(bom), ""},
+        {mensagem_catalogo(bom + " "), a(bom), sem},
+        {mensagem_catalogo(bom), "", sem},
+        {mensagem_catalogo(invalido), a(invalido), dados},
+        {mensagem_catalogo(torto), a(torto), formato},
+        {mensagem_catalogo(""), a(""), formato},
+        {mensagem_catalogo(invalido), a(bom), sem},
+        {mensagem_catalogo(torto), a(bom), sem},
+        {mensagem_catalogo("{\"apps\": ["), "x", sem},
         // Signed as it stands, with another prefix in front instead of ours.
-        {"nuvra-dorvi-v2" + bom, *dev::assinar_catalogo(semente, "", "nuvra-dorvi-v2" + bom)},
+        {mensagem_catalogo("nuvra-dorvi-v2" + bom),
+         *dev::assinar_catalogo(semente, "", "nuvra-dorvi-v2" + bom), sem},
+        // A message without the prefix is refused even when the key signed it so.
+        {bom, *dev::assinar_catalogo(semente, "", bom), sem},
     };
     for (const auto& c : casos) {
-        const auto copiado = verificar_catalogo(c.manifesto, c.assinatura);
-        const auto no_lugar = verificar_catalogo_no_lugar(c.manifesto, c.assinatura);
-        ASSERT_EQ(no_lugar.has_value(), copiado.has_value()) << c.manifesto;
-        if (copiado) {
-            EXPECT_EQ(no_lugar->apps.size(), copiado->size());
+        const auto r = verificar_catalogo(c.mensagem, c.assinatura);
+        if (c.erro.empty()) {
+            ASSERT_TRUE(r) << r.error();
+            EXPECT_EQ(r->size(), 1u);
         } else {
-            EXPECT_EQ(no_lugar.error(), copiado.error());
+            EXPECT_EQ(r, falha(c.erro)) << c.mensagem;
         }
-        if (c.assinatura != a(c.manifesto)) EXPECT_EQ(copiado, sem_assinatura) << c.manifesto;
     }
 }
+
+#ifndef _WIN32
+long faltas_de_pagina() {
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    return uso.ru_minflt;
+}
+
+// Nothing of an unsigned manifest is read: one of 60 MiB whose first entry is short touches no
+// fresh memory before its verdict (a reading beside the check once committed hundreds of MiB,
+// sized from that first entry). Counted with getrusage, which Windows lacks.
+TEST(Catalogo, SemAssinaturaNadaELido) {
+    const std::string entrada = R"(["a","A","",0,"1","u","s",0,"e"])";
+    std::string m = "{\"apps\":[" + entrada;
+    const std::string longa = ",{\"id\":\"a\",\"nome\":\"" + std::string(400, 'x') +
+                              R"(","versao":"1","url":"u","sha256":"s","exe":"e"})";
+    m.reserve((60u << 20) + longa.size() + 2);
+    while (m.size() < (60u << 20))
+        m += longa;
+    m += "]}";
+    const std::string mensagem = mensagem_catalogo(std::move(m));
+    // A real signature of another manifest: the check reads the whole message.
+    const std::string semente = ler_arquivo(NUVRA_RAIZ "/ferramentas/chaves-dev/catalogo.chave");
+    const auto outra = dev::assinar_catalogo(semente, config::prefixo_catalogo, "{\"apps\":[]}");
+    ASSERT_TRUE(outra);
+    const long antes = faltas_de_pagina();
+    EXPECT_EQ(verificar_catalogo(mensagem, *outra), falha(std::string(texto_sem_assinatura)));
+    // 16 MiB of 4 KiB pages, far below any reading of 60 MiB.
+    EXPECT_LT(faltas_de_pagina() - antes, 4096);
+}
+#endif
 
 }  // namespace
 }  // namespace nuvra

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "comum/json_estrito.h"
-#include "testes/unidade/comum/falhas_json.h"
 
 namespace nuvra {
 namespace {
@@ -118,10 +117,65 @@ TEST(JsonEstrito, PosicoesDosValoresEDasFalhas) {
     EXPECT_EQ(pos(v->membros[1].second), Posicao(3, 8));
     EXPECT_EQ(pos(v->membros[2].second), Posicao(4, 6));
 
-    for (const auto& f : teste::falhas_json()) {
-        const auto r = ler_json_estrito(f.texto, 2);
-        ASSERT_FALSE(r) << f.texto;
-        EXPECT_TRUE(r.error().ends_with(f.fim)) << r.error();
+    // Faulty texts and where the fault is placed (depth bound 2).
+    const std::vector<std::pair<std::string, std::string>> falhas = {
+        {"{\n  \"a\": tru\n}", " at line 2, column 8"},
+        {"[1,]", " at line 1, column 4"},
+        {"{} x", " at line 1, column 4"},
+        {"", " at line 1, column 1"},
+        {"[1,\n 2,\n 1e999]", " at line 3, column 2"},
+        {"\xEF\xBB\xBF[]", " at line 1, column 1"},
+        {"[\n[[]]]", " at line 2, column 2"},
+        {std::string("[]\n \0x", 6), " at line 2, column 2"},
+    };
+    for (const auto& [falho, fim] : falhas) {
+        const auto r = ler_json_estrito(falho, 2);
+        ASSERT_FALSE(r) << falho;
+        EXPECT_TRUE(r.error().ends_with(fim)) << r.error();
+    }
+}
+
+// What a reader of its own sees: every value, name and end in the text's order, strings with
+// their escapes resolved and numbers with their text; a refusal ends the reading there, with no
+// text of the reading's, even when a fault or a NUL byte follows.
+class Registro final : public EventosJson {
+  public:
+    explicit Registro(std::size_t recusar_em = 0) : recusar_em_(recusar_em) {}
+    std::vector<std::string> vistos;
+
+    bool valor(ValorLido& v) override {
+        static constexpr const char* tipos[] = {"nulo", "bool", "num", "texto", "[", "{"};
+        std::string visto = tipos[static_cast<int>(v.tipo)];
+        if (v.texto) visto += " " + *v.texto;
+        if (v.tipo == ValorJson::Tipo::booleano) visto += v.booleano ? " true" : " false";
+        return anotar(visto + " @" + std::to_string(v.inicio));
+    }
+    bool nome(std::string& nome) override { return anotar("nome " + nome); }
+    bool fim() override { return anotar("fim"); }
+
+  private:
+    bool anotar(std::string visto) {
+        vistos.push_back(std::move(visto));
+        return vistos.size() != recusar_em_;
+    }
+    std::size_t recusar_em_;
+};
+
+TEST(JsonEstrito, Eventos) {
+    const std::string json = R"( {"a\u0062": [1, -0, 2.50, "x\n"], "c": {"d": null}, "e": true})";
+    Registro todos;
+    ASSERT_TRUE(ler_json_estrito(json, 3, todos));
+    const std::vector<std::string> esperados = {
+        "{ @1",          "nome ab", "[ @13",         "num 1 @14", "num -0 @17", "num 2.50 @21",
+        "texto x\n @27", "fim",     "nome c",        "{ @40",     "nome d",     "nulo @46",
+        "fim",           "nome e",  "bool true @58", "fim"};
+    EXPECT_EQ(todos.vistos, esperados);
+
+    for (const std::string& depois : {std::string(" x"), std::string("\0", 1), std::string()}) {
+        Registro recusa(3);
+        const auto r = ler_json_estrito(json + depois, 3, recusa);
+        EXPECT_EQ(r, falha("")) << depois;
+        EXPECT_EQ(recusa.vistos.size(), 3u);
     }
 }
 

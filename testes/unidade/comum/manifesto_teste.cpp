@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "comum/catalogo.h"
@@ -36,31 +33,8 @@ std::string manifesto(const std::string& apps) {
     return "{\"apps\":[" + apps + "]}";
 }
 
-// Reads the manifest both ways, copied and in place, which must give the same entries and texts.
-Resultado<std::vector<AppCatalogo>> ler(const std::string& texto) {
-    auto copiado = ler_manifesto(texto);
-    const auto no_lugar = ler_manifesto_no_lugar(texto);
-    EXPECT_EQ(no_lugar.has_value(), copiado.has_value()) << texto;
-    if (copiado && no_lugar) {
-        EXPECT_EQ(no_lugar->apps.size(), copiado->size()) << texto;
-        for (std::size_t i = 0; i < std::min(copiado->size(), no_lugar->apps.size()); ++i) {
-            const AppCatalogo& a = (*copiado)[i];
-            const AppCatalogo b = possuir(no_lugar->apps[i]);
-            EXPECT_EQ(
-                std::tie(a.id, a.nome, a.descricao, a.versao, a.url, a.sha256, a.exe, a.notas),
-                std::tie(b.id, b.nome, b.descricao, b.versao, b.url, b.sha256, b.exe, b.notas))
-                << texto;
-            EXPECT_EQ(std::bit_cast<std::uint32_t>(a.matiz), std::bit_cast<std::uint32_t>(b.matiz));
-            EXPECT_EQ(a.tamanho, b.tamanho);
-        }
-    } else if (!copiado && !no_lugar) {
-        EXPECT_EQ(no_lugar.error(), copiado.error()) << texto;
-    }
-    return copiado;
-}
-
 TEST(Manifesto, LeituraCompletaEPadroes) {
-    const auto apps = ler(manifesto(entrada()));
+    const auto apps = ler_manifesto(manifesto(entrada()));
     ASSERT_TRUE(apps) << apps.error();
     ASSERT_EQ(apps->size(), 1u);
     const AppCatalogo& a = (*apps)[0];
@@ -75,8 +49,8 @@ TEST(Manifesto, LeituraCompletaEPadroes) {
     EXPECT_EQ(a.exe, "bin\\e.exe");
     EXPECT_EQ(a.notas, "n");
 
-    const auto minimo =
-        ler(manifesto(R"({"id":"a","nome":"A","versao":"1","url":"u","sha256":"s","exe":""})"));
+    const auto minimo = ler_manifesto(
+        manifesto(R"({"id":"a","nome":"A","versao":"1","url":"u","sha256":"s","exe":""})"));
     ASSERT_TRUE(minimo) << minimo.error();
     EXPECT_EQ((*minimo)[0].descricao, "");
     EXPECT_EQ((*minimo)[0].matiz, 0.0f);
@@ -84,8 +58,9 @@ TEST(Manifesto, LeituraCompletaEPadroes) {
     EXPECT_EQ((*minimo)[0].notas, "");
     EXPECT_EQ((*minimo)[0].exe, "");
 
-    const auto lista = ler(R"([[["a","A","d",-20.5,"1.0","u","s",18446744073709551615,"e"],)"
-                           R"(["a","B","",200,"2.0","u","s",0,"f","nota"]]])");
+    const auto lista =
+        ler_manifesto(R"([[["a","A","d",-20.5,"1.0","u","s",18446744073709551615,"e"],)"
+                      R"(["a","B","",200,"2.0","u","s",0,"f","nota"]]])");
     ASSERT_TRUE(lista) << lista.error();
     ASSERT_EQ(lista->size(), 2u);
     EXPECT_EQ((*lista)[0].matiz, -20.5f);
@@ -115,8 +90,8 @@ TEST(Manifesto, MatizComoFloatMaisProximo) {
         {"123456789012345678901234567890", 1.2345679e29f},
     };
     for (const auto& c : casos) {
-        const auto apps =
-            ler(manifesto("[\"a\",\"A\",\"\"," + c.texto + ",\"1\",\"u\",\"s\",0,\"e\"]"));
+        const auto apps = ler_manifesto(
+            manifesto("[\"a\",\"A\",\"\"," + c.texto + ",\"1\",\"u\",\"s\",0,\"e\"]"));
         ASSERT_TRUE(apps) << c.texto;
         EXPECT_EQ((*apps)[0].matiz, c.valor) << c.texto;
         EXPECT_EQ(std::signbit((*apps)[0].matiz), std::signbit(c.valor)) << c.texto;
@@ -130,12 +105,14 @@ TEST(Manifesto, Aceitos) {
         R"({"x":1,"apps":[],"y":{"apps":2}})",
         R"([[]])",
         manifesto(entrada("\"outro\":[1,{}],\"ID\":5")),
+        // Names inside a skipped member are nobody's fields.
+        manifesto(entrada(R"("x":{"id":5,"apps":null,"nome":[{"url":1}]})")),
         manifesto(entrada() + "," + entrada()),
         manifesto(entrada(R"("exe":"")", "exe")),
         manifesto(entrada(R"("i\u0064":"editor")", "id")),
     };
     for (const auto& c : casos)
-        EXPECT_TRUE(ler(c)) << c;
+        EXPECT_TRUE(ler_manifesto(c)) << c;
 }
 
 std::string aninhado(int niveis) {
@@ -195,56 +172,26 @@ TEST(Manifesto, Recusas) {
         {manifesto(R"(["a","A","",0,"1","u","s",0])"), formato},
         {manifesto(R"(["a","A","",0,"1","u","s",0,"e","n","x"])"), formato},
         {manifesto(R"(["a","A","",0,"1","u","s",0,"e",null])"), formato},
+        {manifesto(R"(["a",["A"],"",0,"1","u","s",0,"e"])"), formato},
+        {manifesto(entrada(R"("nome":{"a":"A"})", "nome")), formato},
         {manifesto(entrada() + "," + entrada(R"("id":"Editor")", "id")), dados},
         {manifesto(entrada(R"("id":"a23456789012345678901234567890123456789012")", "id")), dados},
         {manifesto(entrada(R"("versao":"1..2")", "versao")), dados},
         {manifesto(entrada(R"("versao":"123456789012345678901")", "versao")), dados},
         {manifesto(entrada(R"("exe":"a..b.exe")", "exe")), dados},
         {manifesto(entrada(R"("exe":"C:\\e.exe")", "exe")), dados},
+        // The rules come after the whole reading: a fault further on is what the text gets.
+        {manifesto(entrada(R"("id":"Editor")", "id")) + " x", formato},
+        {"[[" + entrada(R"("id":"Editor")", "id") + "," + entrada("", "url") + "]]", formato},
     };
     for (const auto& c : casos) {
-        const auto r = ler(c.texto);
+        const auto r = ler_manifesto(c.texto);
         if (c.erro.empty()) {
             EXPECT_TRUE(r) << c.texto;
         } else {
             EXPECT_EQ(r, falha(c.erro)) << c.texto;
         }
     }
-}
-
-bool no_texto(const std::string& texto, std::string_view parte) {
-    return parte.data() >= texto.data() &&
-           parte.data() + parte.size() <= texto.data() + texto.size();
-}
-
-// Texts without escapes are the manifest's own bytes; resolved ones belong to the reading, which
-// keeps them when it is moved, and has room for them even when every text is all escapes.
-TEST(Manifesto, NoLugar) {
-    const std::string texto =
-        manifesto(entrada(R"("nome":"\u0045ditor")", "nome") + "," +
-                  R"(["\u0061","\u0041","",0,"\u0031","\/","\u0073",0,"\u0065"])");
-    auto lido = ler_manifesto_no_lugar(texto);
-    ASSERT_TRUE(lido) << lido.error();
-    const CatalogoLido movido = std::move(*lido);
-    ASSERT_EQ(movido.apps.size(), 2u);
-    const VistaApp& a = movido.apps[0];
-    for (const auto t : {a.id, a.descricao, a.versao, a.url, a.sha256, a.notas})
-        EXPECT_TRUE(no_texto(texto, t)) << t;
-    EXPECT_EQ(a.nome, "Editor");
-    EXPECT_EQ(a.exe, "bin\\e.exe");
-    EXPECT_FALSE(no_texto(texto, a.nome));
-    const VistaApp& b = movido.apps[1];
-    EXPECT_EQ(std::tie(b.id, b.nome, b.versao, b.url, b.sha256, b.exe),
-              std::tie("a", "A", "1", "/", "s", "e"));
-}
-
-TEST(Manifesto, ListaDeAppsSemRegras) {
-    // The list reader alone applies no rule: the rules are the manifest's last step.
-    const auto v = ler_json_estrito(R"([["BAD","A","",0,"1..","u","s",0,"C:x"]])", 127);
-    ASSERT_TRUE(v);
-    const auto lista = ler_lista_apps(*v);
-    ASSERT_TRUE(lista);
-    EXPECT_EQ((*lista)[0].id, "BAD");
 }
 
 }  // namespace

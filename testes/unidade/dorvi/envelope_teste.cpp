@@ -63,8 +63,9 @@ TEST(Envelope, MembrosInutilizaveisNaoTemAssinatura) {
         EXPECT_EQ(ler_envelope(corpo), falha(std::string(texto_sem_assinatura))) << corpo;
 }
 
-// A body that is not one well-formed value keeps the whole text the tree reader gives it.
-TEST(Envelope, FalhasComOTextoDoLeitorEmArvore) {
+// A body that is not one well-formed value keeps the whole text of the strict reading, the one
+// every reader of JSON gives.
+TEST(Envelope, FalhasComOTextoDaLeituraEstrita) {
     const auto m = nlohmann::json(manifesto).dump();
     const std::string corpos[] = {
         "isto não é json",
