@@ -52,7 +52,7 @@ DWORD codigo_windows(int errno_valor) {
         case std::errc::filename_too_long: return ERROR_FILENAME_EXCED_RANGE;
         case std::errc::directory_not_empty: return ERROR_DIR_NOT_EMPTY;
         case std::errc::not_a_directory: return ERROR_DIRECTORY;
-        case std::errc::is_a_directory: return ERROR_DIRECTORY_NOT_SUPPORTED;
+        case std::errc::is_a_directory: return ERROR_ACCESS_DENIED;
         case std::errc::no_space_on_device: return ERROR_DISK_FULL;
         case std::errc::read_only_file_system: return ERROR_WRITE_PROTECT;
         case std::errc::device_or_resource_busy: return ERROR_BUSY;
