@@ -21,6 +21,15 @@ namespace nuvra::plataforma {
 [[nodiscard]] Resultado<std::optional<std::string>> preparar_pasta_servico(
     const std::filesystem::path& pasta, bool usuarios_leem);
 
+// What the checks found of an existing path, without following it.
+struct PastaVista {
+    bool link = false;  // a symbolic link, or on Windows any reparse point (junctions too)
+    bool pasta = false;
+    bool dono_proprio = false;  // owned by this process's own identity
+};
+// Why such a path cannot be the service's folder; none when it can.
+std::optional<std::string> motivo_recusa(const PastaVista& vista);
+
 // A file of such a folder may be trusted: a regular file, no link, owned by this process's own
 // identity.
 [[nodiscard]] bool arquivo_do_servico(const std::filesystem::path& arquivo);

@@ -17,12 +17,13 @@ mode_t modo(bool usuarios_leem) {
 }
 
 // Why an existing path cannot be the folder; none when it can. `fd` is then open on it.
-std::optional<std::string> motivo_recusa(const std::filesystem::path& pasta, int& fd) {
+std::optional<std::string> motivo(const std::filesystem::path& pasta, int& fd) {
     struct stat st {};
     if (::lstat(pasta.c_str(), &st) != 0) return "inacessível";
-    if (S_ISLNK(st.st_mode)) return "é um link";
-    if (!S_ISDIR(st.st_mode)) return "não é uma pasta";
-    if (st.st_uid != ::geteuid()) return "dono " + std::to_string(st.st_uid);
+    if (auto m = motivo_recusa({.link = S_ISLNK(st.st_mode) != 0,
+                                .pasta = S_ISDIR(st.st_mode) != 0,
+                                .dono_proprio = st.st_uid == ::geteuid()}))
+        return m;
     fd = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return "inacessível";
     // Checked again on what was opened: the path may have been swapped in between.
@@ -43,8 +44,8 @@ Resultado<std::optional<std::string>> preparar_pasta_servico(const std::filesyst
         if (::mkdir(pasta.c_str(), modo(usuarios_leem)) != 0 && errno != EEXIST)
             return falha(texto_erro_sistema(errno));
         int fd = -1;
-        auto motivo = motivo_recusa(pasta, fd);
-        if (!motivo) {
+        auto razao = motivo(pasta, fd);
+        if (!razao) {
             struct stat st {};
             int erro = 0;
             if (::fstat(fd, &st) != 0)
@@ -62,7 +63,7 @@ Resultado<std::optional<std::string>> preparar_pasta_servico(const std::filesyst
         auto de_lado = pasta;
         de_lado += ".recusada." + std::to_string(marca);
         if (::rename(pasta.c_str(), de_lado.c_str()) != 0) return falha(texto_erro_sistema(errno));
-        reparo = pasta.filename().string() + " " + *motivo;
+        reparo = pasta.filename().string() + " " + *razao;
     }
 }
 

@@ -86,13 +86,12 @@ const wchar_t* sddl(bool usuarios_leem) {
 }
 
 // Why an existing path cannot be the folder; none when it can.
-std::optional<std::string> motivo_recusa(HANDLE h) {
+std::optional<std::string> motivo(HANDLE h) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(h, &info)) return "inacessível";
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return "é um link";
-    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return "não é uma pasta";
-    if (!dono_proprio(h)) return "de outro dono";
-    return std::nullopt;
+    return motivo_recusa({.link = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0,
+                          .pasta = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                          .dono_proprio = dono_proprio(h)});
 }
 
 Resultado<void> aplicar_direitos(HANDLE h, bool usuarios_leem) {
@@ -134,8 +133,8 @@ Resultado<std::optional<std::string>> preparar_pasta_servico(const std::filesyst
         // The owner may always read and change the rights: a folder that refuses it is not ours.
         Handle h(abrir_sem_seguir(pasta, READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES));
         if (!h.valido() && GetLastError() != ERROR_ACCESS_DENIED) return erro(GetLastError());
-        auto motivo = h.valido() ? motivo_recusa(h.get()) : std::optional<std::string>("fechada");
-        if (!motivo) {
+        auto razao = h.valido() ? motivo(h.get()) : std::optional<std::string>("fechada");
+        if (!razao) {
             if (auto r = aplicar_direitos(h.get(), usuarios_leem); !r)
                 return std::unexpected(r.error());
             return reparo;
@@ -147,7 +146,7 @@ Resultado<std::optional<std::string>> preparar_pasta_servico(const std::filesyst
         auto de_lado = pasta;
         de_lado += L".recusada." + std::to_wstring(GetTickCount64());
         if (!MoveFileExW(pasta.c_str(), de_lado.c_str(), 0)) return erro(GetLastError());
-        reparo = pasta.filename().string() + " " + *motivo;
+        reparo = pasta.filename().string() + " " + *razao;
     }
 }
 

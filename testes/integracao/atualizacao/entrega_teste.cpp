@@ -140,7 +140,7 @@ TEST(PastaDeDados, SoDoServicoAntesDeConfiar) {
              fs::create_directories(dados);
              ASSERT_EQ(::chown(dados.c_str(), outro, outro), 0);
          },
-         "pasta recusada e refeita: Nuvra dono 65534"},
+         "pasta recusada e refeita: Nuvra de outro dono"},
         {"aberta a todos",
          [](const fs::path& dados, const fs::path&) {
              fs::create_directories(dados);
@@ -219,7 +219,7 @@ TEST_F(ComoRoot, PastaDePreparoDeOutroDonoERefeita) {
     EXPECT_EQ(st.st_mode & 07777, 0700u);
     EXPECT_EQ(ler_arquivo(servico.dados() / "atualizacao" / "nuvra-dorvi-setup"),
               ler_arquivo(boa.programa));
-    EXPECT_NE(log().find("pasta recusada e refeita: atualizacao dono"), std::string::npos);
+    EXPECT_NE(log().find("pasta recusada e refeita: atualizacao de outro dono"), std::string::npos);
 }
 
 // The whole road: the app (as the test user) checks the stand-in, downloads the setup program

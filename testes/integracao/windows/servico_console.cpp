@@ -5,10 +5,7 @@
 namespace nuvra::teste {
 
 ServicoConsole::ServicoConsole(bool menu, Ambiente extra) {
-    if (const auto dado = extra.find(L"NUVRA_DORVI_PIPE"); dado != extra.end() && dado->second)
-        pipe = *dado->second;
-    else
-        extra[L"NUVRA_DORVI_PIPE"] = pipe;
+    extra[L"NUVRA_DORVI_PIPE"] = pipe;
     extra[L"ProgramData"] = (caixa / "dados").native();
     wchar_t path[32768];
     const DWORD n = GetEnvironmentVariableW(L"PATH", path, 32768);

@@ -16,8 +16,7 @@ struct ServicoConsole {
 
     // With NUVRA_SERVICO_RAIZ unless `menu`; then ProgramFiles and ProgramData hold the programs
     // and the Start-menu folder. The stand-in PowerShell is named by the test hook unless
-    // `extra` sets NUVRA_TESTE_POWERSHELL itself, and comes first on PATH as well. A pipe name
-    // of the test's own may come in `extra` too.
+    // `extra` sets NUVRA_TESTE_POWERSHELL itself, and comes first on PATH as well.
     explicit ServicoConsole(bool menu = false, Ambiente extra = {});
     // As the service reports it on standard error: Wine sets ProgramFiles itself in every
     // process it starts, so the sandbox cannot move it.
