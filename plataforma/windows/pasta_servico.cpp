@@ -74,10 +74,9 @@ bool dono_proprio(HANDLE h) {
 
 // The path itself, never what a link or junction there points to.
 HANDLE abrir_sem_seguir(const std::filesystem::path& caminho, DWORD acesso) {
-    return CreateFileW(caminho.c_str(), acesso,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                       nullptr);
+    return CreateFileW(
+        caminho.c_str(), acesso, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
 const wchar_t* sddl(bool usuarios_leem) {

@@ -251,8 +251,8 @@ bool processo_do_teste(DWORD) {
 bool servido_pelo_sistema(const ConexaoLocal& conexao) {
     const auto* estado = conexao.estado_.get();
     ULONG pid = 0;
-    if (estado == nullptr || estado->servidor ||
-        !GetNamedPipeServerProcessId(estado->pipe, &pid) || pid == 0)
+    if (estado == nullptr || estado->servidor || !GetNamedPipeServerProcessId(estado->pipe, &pid) ||
+        pid == 0)
         return false;
     return processo_do_teste(pid) || processo_do_sistema(pid);
 }

@@ -133,7 +133,9 @@ TEST(PastaDeDados, SoDoServicoAntesDeConfiar) {
     };
     const Caso casos[] = {
         {"link para fora",
-         [](const fs::path& dados, const fs::path& fora) { fs::create_directory_symlink(fora, dados); },
+         [](const fs::path& dados, const fs::path& fora) {
+             fs::create_directory_symlink(fora, dados);
+         },
          "pasta recusada e refeita: Nuvra é um link"},
         {"de outro dono",
          [&](const fs::path& dados, const fs::path&) {

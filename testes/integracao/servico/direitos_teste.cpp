@@ -1,8 +1,8 @@
 // Files a request names are opened with the rights of the client that sent it: a client that is
 // not root cannot have the root service read for it what it may not read itself. The client is
 // a process of its own running as nobody.
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -61,9 +61,12 @@ TEST(DireitosDoCliente, ArquivoQueOClienteNaoLeNaoELido) {
     const auto zip = fazer_zip(s.sandbox.raiz / "jogo.zip", {{"bin/jogo", "jogo"}});
     const std::string m = manifesto({{"jogo", "Jogo", "1.0", sha256_de(zip), "bin/jogo"}});
     const auto instalar = [&](const fs::path& arquivo) {
-        return nlohmann::json{{"op", "instalar"}, {"manifesto", m},     {"assinatura", assinar(m)},
-                              {"id", "jogo"},     {"arquivo", arquivo}}
-                   .dump();
+        return nlohmann::json{{"op", "instalar"},
+                              {"manifesto", m},
+                              {"assinatura", assinar(m)},
+                              {"id", "jogo"},
+                              {"arquivo", arquivo}}
+            .dump();
     };
     const auto atualizar = [&](const fs::path& arquivo) {
         return nlohmann::json{
@@ -75,8 +78,7 @@ TEST(DireitosDoCliente, ArquivoQueOClienteNaoLeNaoELido) {
         fs::perms modo;
     };
     const Caso casos[] = {
-        {"pacote só do root", instalar(zip), falha("Não consegui ler o arquivo."),
-         fs::perms(0600)},
+        {"pacote só do root", instalar(zip), falha("Não consegui ler o arquivo."), fs::perms(0600)},
         {"instalador só do root", atualizar(zip), falha("Arquivo não encontrado."),
          fs::perms(0600)},
         // What the client may read is read: the package installs.

@@ -43,8 +43,7 @@ TEST(ErroSistema, CategoriasDeErrorCode) {
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.ec.message());
-        EXPECT_EQ(texto_erro_sistema(caso.ec),
-                  texto_erro_sistema(static_cast<int>(caso.windows)));
+        EXPECT_EQ(texto_erro_sistema(caso.ec), texto_erro_sistema(static_cast<int>(caso.windows)));
     }
 }
 
