@@ -1,6 +1,7 @@
 // Files beyond std::filesystem: reading a whole file once, the three ways a file is written
-// (with an exact mode, replaced atomically, private in a shared folder), and swapping two
-// folders in one step.
+// (with an exact mode, replaced atomically, private in a shared folder), swapping two folders
+// in one step, removing a tree without following its links, and how this system compares
+// the names in a folder.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "comum/resultado.h"
@@ -85,8 +87,9 @@ class ArquivoNovo {
 // the missing parent folders (owner only).
 Resultado<void> substituir_arquivo(const std::filesystem::path& caminho, std::string_view conteudo);
 
-// Appends `bytes` to the file, creating it when it is missing but never its folder. While it is
-// open, other processes may still read, write, rename or delete it.
+// Appends `bytes` to the file, creating it when it is missing but never its folder. On Linux a
+// link in its place is refused, not followed. While it is open, other processes may still read,
+// write, rename or delete it.
 Resultado<void> acrescentar_arquivo(const std::filesystem::path& caminho, std::string_view bytes);
 
 // For a fixed name in a folder that other users share (the temporary folder): removes whatever
@@ -99,5 +102,23 @@ Resultado<void> gravar_arquivo_privado(const std::filesystem::path& caminho,
 // Exchanges the two existing paths atomically, so each name always names a complete folder.
 [[nodiscard]] Resultado<void> trocar_pastas(const std::filesystem::path& a,
                                             const std::filesystem::path& b);
+
+// Removes `caminho` with everything below it. A link (a symbolic link, a junction or any other
+// reparse point) is removed itself and never entered, wherever it stands, so nothing outside
+// the tree is touched. The number of entries removed: 0 when nothing was at `caminho`. A
+// failure may leave part of the tree removed.
+[[nodiscard]] Resultado<std::uintmax_t> remover_arvore(const std::filesystem::path& caminho);
+
+// True where file names follow Windows' rules (devices in every folder, trailing points and
+// spaces dropped, letter case ignored).
+bool nomes_como_no_windows();
+
+// The form of the UTF-8 name under which this system's folders tell names apart: two names
+// with the same key are one entry of a folder. Where letter case counts, the name itself.
+std::string chave_de_nome(std::string_view nome);
+// True when the two names are one entry of a folder here.
+inline bool mesmo_nome(std::string_view a, std::string_view b) {
+    return chave_de_nome(a) == chave_de_nome(b);
+}
 
 }  // namespace nuvra::plataforma

@@ -10,8 +10,10 @@
 
 namespace nuvra::plataforma {
 
-// The user's local application-data folder; the temporary folder when it cannot be had.
-std::filesystem::path pasta_dados_do_usuario();
+// The user's local application-data folder. When it cannot be had: on Windows the user's own
+// temporary folder; on Linux, where the temporary folder is shared with every user, the home
+// folder of the user's account, or none.
+std::optional<std::filesystem::path> pasta_dados_do_usuario();
 
 // The user's temporary folder; the failure is the system's text.
 Resultado<std::filesystem::path> pasta_temporaria();

@@ -8,12 +8,11 @@
 #include "comum/protocolo.h"
 #include "dorvi/src/autoatualizar_assinatura.h"
 #include "dorvi/src/autoatualizar_manifesto.h"
+#include "dorvi/src/entrega.h"
 #include "dorvi/src/estado.h"
 #include "dorvi/src/http.h"
 #include "dorvi/src/pedido.h"
 #include "dorvi/src/servidor.h"
-#include "plataforma/arquivo.h"
-#include "plataforma/pastas.h"
 
 namespace nuvra::dorvi {
 namespace {
@@ -44,6 +43,7 @@ Resultado<std::string> baixar(const Download& download) {
     pedido.url = download.url;
     pedido.cabecalhos = {"Accept: application/octet-stream", agente};
     pedido.limite = limite_download_setup;
+    pedido.maximo_corpo = maior_setup;
     auto resposta = enviar_http(pedido, status_2xx);
     if (!resposta) return falha(resposta.error().texto);
     if (resposta->status < 200 || resposta->status > 299) {
@@ -71,16 +71,15 @@ Resultado<void> autoatualizar(Aplicativo& app) {
         return falha(r.error());
     }
 
-    const auto temporaria = plataforma::pasta_temporaria();
-    if (!temporaria) return falha(temporaria.error());
-    const auto arquivo = *temporaria / nome_arquivo_instalador(atualizacao.versao);
+    // The service keeps a copy of its own before it answers: the file goes with the answer.
+    const auto arquivo =
+        ArquivoDeEntrega::gravar(nome_arquivo_instalador(atualizacao.versao), *bytes);
+    if (!arquivo) return falha(arquivo.error());
     // The request carries the path as JSON text.
-    const auto texto_arquivo = texto_de_caminho(arquivo);
+    const auto texto_arquivo = texto_de_caminho(arquivo->caminho());
     if (!texto_arquivo) return falha(std::string(texto_caminho_invalido));
-    if (auto r = plataforma::gravar_arquivo_privado(arquivo, *bytes); !r) return falha(r.error());
 
-    auto entregue =
-        enviar_pedido(AtualizarDorvi{*texto_arquivo, atualizacao.download.assinatura});
+    auto entregue = enviar_pedido(AtualizarDorvi{*texto_arquivo, atualizacao.download.assinatura});
     if (!entregue) return falha(entregue.error());
     // The service waits at most 60 s for this process before running the setup program.
     app.encerrar(0);

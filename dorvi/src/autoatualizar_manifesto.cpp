@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "comum/json_estrito.h"
+#include "plataforma/instalador.h"
+#include "plataforma/processo.h"
 
 namespace nuvra::dorvi {
 namespace {
@@ -209,12 +211,12 @@ Resultado<ManifestoAtualizacao> ler_manifesto_atualizacao(std::string_view corpo
 
 Resultado<Download> selecionar_download(const ManifestoAtualizacao& manifesto) {
     if (!manifesto.plataformas) return Download{*manifesto.url, *manifesto.assinatura};
-    for (std::string_view chave : chaves_plataforma) {
+    for (std::string_view chave : plataforma::chaves_atualizacao()) {
         auto achada = manifesto.plataformas->find(std::string(chave));
         if (achada != manifesto.plataformas->end()) return achada->second;
     }
     std::string lista;
-    for (std::string_view chave : chaves_plataforma) {
+    for (std::string_view chave : plataforma::chaves_atualizacao()) {
         if (!lista.empty()) lista += ", ";
         lista += "\"" + std::string(chave) + "\"";
     }
@@ -237,7 +239,7 @@ Resultado<std::optional<Atualizacao>> avaliar_resposta(long status, std::string_
 }
 
 std::string nome_arquivo_instalador(std::string_view versao) {
-    return "nuvra-dorvi-" + std::string(versao) + "-setup";
+    return plataforma::nome_de_executavel("nuvra-dorvi-" + std::string(versao) + "-setup");
 }
 
 namespace {

@@ -21,9 +21,6 @@ inline constexpr std::string_view texto_sem_url =
 inline constexpr std::string_view texto_sem_assinatura_manifesto =
     "the `signature` field was not set on the updater response";
 
-// Looked up in this order in `platforms`.
-inline constexpr std::string_view chaves_plataforma[] = {"linux-x86_64-setup", "linux-x86_64"};
-
 struct Download {
     std::string url;
     std::string assinatura;
@@ -51,7 +48,7 @@ struct Atualizacao {
 [[nodiscard]] Resultado<void> validar_rfc3339(std::string_view data);
 
 [[nodiscard]] Resultado<ManifestoAtualizacao> ler_manifesto_atualizacao(std::string_view corpo);
-// `platforms` when present (first key found), else the top-level pair.
+// `platforms` when present (the first of this system's keys found), else the top-level pair.
 [[nodiscard]] Resultado<Download> selecionar_download(const ManifestoAtualizacao& manifesto);
 
 // The answer of the check: nothing (204 or not newer), an update, or the failure text.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,18 +39,25 @@ nlohmann::ordered_json escrever_resultado_entrada(const ResultadoEntrada& result
 // the browser to come back, then exchanges the code at the server. Blocks; never on the main
 // thread.
 [[nodiscard]] Resultado<ResultadoEntrada> esperar_retorno_do_login(Aplicativo& app);
-// The same with another deadline, for tests.
-[[nodiscard]] Resultado<ResultadoEntrada> esperar_retorno_do_login(Aplicativo& app,
-                                                                   std::chrono::milliseconds prazo);
+// How long one connection to the listener may take in all, however its bytes trickle in.
+inline constexpr std::chrono::milliseconds limite_conexao_retorno{5000};
+// The same with other limits, for tests.
+[[nodiscard]] Resultado<ResultadoEntrada> esperar_retorno_do_login(
+    Aplicativo& app, std::chrono::milliseconds prazo,
+    std::chrono::milliseconds limite_conexao = limite_conexao_retorno);
 // Where the sign-in keeps the computer's token: the user's secret store; tests fake it.
 class CofreAcesso {
   public:
     virtual ~CofreAcesso() = default;
     // Replaces the stored token; the failure is the text the user sees.
     [[nodiscard]] virtual Resultado<void> guardar(std::string_view token) = 0;
+    // Deletes the stored token; failures are ignored.
+    virtual void apagar() = 0;
 };
 CofreAcesso& cofre_do_sistema();
 
+// A real answer to the code exchange is a token and an account: a few hundred bytes.
+inline constexpr std::uint64_t maior_resposta_entrada = 1ull << 20;
 // Exchanges the one-time code for the computer's token and the account, and keeps both.
 [[nodiscard]] Resultado<ResultadoEntrada> concluir_entrada(std::string_view codigo);
 // The server's answer to that exchange: keeps its token in `cofre`, then its account beside it.
@@ -62,12 +70,13 @@ std::string nome_do_computador();
 [[nodiscard]] Resultado<plataforma::Credencial> credencial_acesso();
 // The stored token; every failure reads as none. An empty token is a token.
 std::optional<std::string> ler_acesso();
-// Keeps the account beside the stored access, replacing an earlier one.
-void guardar_conta(const Conta& conta);
+// Keeps the account beside the stored access, replacing an earlier one; the failure is the
+// system's text.
+[[nodiscard]] Resultado<void> guardar_conta(const Conta& conta);
 // The kept account; none whenever no access is stored.
 std::optional<Conta> ler_conta();
-// Drops the kept account alone.
-void largar_conta();
+// Drops the kept account alone; no account kept is a success.
+[[nodiscard]] Resultado<void> largar_conta();
 // Deletes the stored access and the kept account; ignores every failure.
 void sair_local();
 // Tells the server (when an access is stored), then signs out locally whatever happened.

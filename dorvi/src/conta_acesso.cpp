@@ -18,9 +18,12 @@ namespace nuvra::dorvi {
 namespace {
 
 constexpr std::string_view texto_nao_guardou = "Não consegui guardar o acesso no Windows: ";
+constexpr std::string_view texto_sem_pasta = "sem pasta de dados";
 
-std::filesystem::path caminho_conta() {
-    return pasta_dados() / "conta.json";
+std::optional<std::filesystem::path> caminho_conta() {
+    const auto pasta = pasta_dados();
+    if (!pasta) return std::nullopt;
+    return *pasta / "conta.json";
 }
 
 class CofreDoSistema final : public CofreAcesso {
@@ -32,13 +35,20 @@ class CofreDoSistema final : public CofreAcesso {
             return falha(std::string(texto_nao_guardou) + guardado.error());
         return {};
     }
+    void apagar() override {
+        if (auto credencial = credencial_acesso()) (void)credencial->apagar();
+    }
 };
 
 }  // namespace
 
-void largar_conta() {
+Resultado<void> largar_conta() {
+    const auto caminho = caminho_conta();
+    if (!caminho) return {};
     std::error_code ec;
-    std::filesystem::remove(caminho_conta(), ec);
+    std::filesystem::remove(*caminho, ec);
+    if (ec) return falha(texto_erro_sistema(ec));
+    return {};
 }
 
 CofreAcesso& cofre_do_sistema() {
@@ -58,15 +68,17 @@ std::optional<std::string> ler_acesso() {
     return *std::move(token);
 }
 
-void guardar_conta(const Conta& conta) {
-    // A failure leaves no account kept: `estado` then shows none, as after an unreadable one.
-    if (!plataforma::substituir_arquivo(caminho_conta(), texto_json(escrever_conta(conta))))
-        largar_conta();
+Resultado<void> guardar_conta(const Conta& conta) {
+    const auto caminho = caminho_conta();
+    if (!caminho) return falha(std::string(texto_sem_pasta));
+    return plataforma::substituir_arquivo(*caminho, texto_json(escrever_conta(conta)));
 }
 
 std::optional<Conta> ler_conta() {
     if (!ler_acesso()) return std::nullopt;
-    std::ifstream arquivo(caminho_conta(), std::ios::binary);
+    const auto caminho = caminho_conta();
+    if (!caminho) return std::nullopt;
+    std::ifstream arquivo(*caminho, std::ios::binary);
     if (!arquivo) return std::nullopt;
     std::string texto((std::istreambuf_iterator<char>(arquivo)), std::istreambuf_iterator<char>());
     auto valor = nlohmann::json::parse(texto, nullptr, false);
@@ -78,7 +90,8 @@ std::optional<Conta> ler_conta() {
 
 void sair_local() {
     if (auto credencial = credencial_acesso()) (void)credencial->apagar();
-    largar_conta();
+    // With the access gone, an account left behind is never shown.
+    (void)largar_conta();
 }
 
 void sair_no_servidor() {
@@ -90,7 +103,8 @@ void sair_no_servidor() {
         pedido.url = endereco_servidor() + "/api/sair";
         pedido.cabecalhos.push_back("Authorization: Bearer " + *token);
         pedido.limite = std::chrono::seconds(8);
-        (void)enviar_http(pedido);
+        // The answer is not looked at: its body is never read.
+        (void)enviar_http(pedido, [](const RespostaHttp&) { return false; });
     }
     sair_local();
 }

@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <array>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -23,6 +24,7 @@ namespace {
 constexpr std::string_view texto_demorou = "O login demorou demais. Tente de novo.";
 constexpr std::string_view texto_recusou = "O servidor recusou o login. Tente de novo.";
 constexpr std::string_view texto_inesperada = "Resposta inesperada do servidor.";
+constexpr std::string_view texto_conta_nao_guardada = "Não consegui guardar a conta: ";
 
 Resultado<std::string> novo_estado() {
     if (sodium_init() < 0) return falha("Falha no gerador aleatório do sistema.");
@@ -32,11 +34,18 @@ Resultado<std::string> novo_estado() {
 }
 
 // The first line of the request, line feed included; empty when it is not valid UTF-8 or
-// longer than the bound. Reading stops at end of stream, a failure or the read time-out.
-std::string ler_primeira_linha(plataforma::ConexaoLoopback& conexao) {
+// longer than the bound. Reading stops at end of stream, a failure or once the connection has
+// had its time: a peer that sends a byte now and then must not hold the listener.
+std::string ler_primeira_linha(plataforma::ConexaoLoopback& conexao,
+                               std::chrono::milliseconds limite) {
+    const auto fim_da_conexao = std::chrono::steady_clock::now() + limite;
     std::string linha;
     std::array<char, 8192> bloco;
     while (linha.size() <= limite_primeira_linha) {
+        const auto restante = std::chrono::ceil<std::chrono::milliseconds>(
+            fim_da_conexao - std::chrono::steady_clock::now());
+        if (restante <= std::chrono::milliseconds::zero()) break;
+        conexao.preparar_leitura(restante);
         auto recebido = conexao.receber(bloco);
         if (!recebido || *recebido == 0) break;
         std::string_view pedaco(bloco.data(), *recebido);
@@ -76,7 +85,8 @@ Resultado<ResultadoEntrada> esperar_retorno_do_login(Aplicativo& app) {
 }
 
 Resultado<ResultadoEntrada> esperar_retorno_do_login(Aplicativo& app,
-                                                     std::chrono::milliseconds prazo) {
+                                                     std::chrono::milliseconds prazo,
+                                                     std::chrono::milliseconds limite_conexao) {
     auto escuta = plataforma::EscutaLoopback::abrir_loopback();
     if (!escuta) return falha(std::move(escuta).error());
     auto estado = novo_estado();
@@ -97,8 +107,7 @@ Resultado<ResultadoEntrada> esperar_retorno_do_login(Aplicativo& app,
             continue;
         }
         plataforma::ConexaoLoopback conexao = std::move(**aceito);
-        conexao.preparar_leitura(std::chrono::seconds(5));
-        codigo = codigo_do_retorno(ler_primeira_linha(conexao), *estado);
+        codigo = codigo_do_retorno(ler_primeira_linha(conexao, limite_conexao), *estado);
         // The browser may have gone already: a failed answer changes nothing.
         (void)conexao.enviar(codigo ? resposta_pronto() : std::string(resposta_nao_encontrado));
     }
@@ -116,6 +125,7 @@ Resultado<ResultadoEntrada> concluir_entrada(std::string_view codigo) {
     pedido.cabecalhos.push_back("Content-Type: application/json");
     pedido.corpo = texto_json(corpo);
     pedido.limite = std::chrono::seconds(15);
+    pedido.maximo_corpo = maior_resposta_entrada;
     // A refusal is known from the status: its body is not waited for.
     auto resposta =
         enviar_http(pedido, [](const RespostaHttp& cabeca) { return cabeca.status < 400; });
@@ -134,14 +144,19 @@ Resultado<ResultadoEntrada> guardar_entrada(const nlohmann::json& valor, CofreAc
     // A failed store leaves the earlier access and its account as they were.
     if (auto guardado = cofre.guardar(dispositivo->get_ref<const std::string&>()); !guardado)
         return falha(std::move(guardado).error());
-    // The account kept for the earlier token must not be shown beside this one.
-    largar_conta();
+    // The account kept for the earlier token must not be shown beside this one. When it cannot
+    // be dropped, the new token goes instead: no account is then shown at all.
+    if (auto largada = largar_conta(); !largada) {
+        cofre.apagar();
+        return falha(std::string(texto_conta_nao_guardada) + largada.error());
+    }
 
     auto item = valor.find("conta");
     if (item == valor.end()) return falha("Resposta do servidor sem a conta.");
     auto conta = ler_conta_json(*item);
     if (!conta) return falha(std::move(conta).error());
-    guardar_conta(*conta);
+    if (auto guardada = guardar_conta(*conta); !guardada)
+        return falha(std::string(texto_conta_nao_guardada) + guardada.error());
     return ResultadoEntrada{*std::move(conta)};
 }
 

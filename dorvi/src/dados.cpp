@@ -15,12 +15,16 @@ constexpr std::uintmax_t limite_log = 262144;
 
 }  // namespace
 
-std::filesystem::path pasta_dados() {
-    return plataforma::pasta_dados_do_usuario() / "Nuvra";
+std::optional<std::filesystem::path> pasta_dados() {
+    auto pasta = plataforma::pasta_dados_do_usuario();
+    if (!pasta) return std::nullopt;
+    return *pasta / "Nuvra";
 }
 
 void escrever_log(std::string_view texto) {
-    const auto pasta = pasta_dados();
+    const auto dados = pasta_dados();
+    if (!dados) return;
+    const auto& pasta = *dados;
     const auto log = pasta / "dorvi.log";
     std::error_code ec;
     const auto tamanho = std::filesystem::file_size(log, ec);

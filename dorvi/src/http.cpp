@@ -3,10 +3,12 @@
 #include <curl/curl.h>
 
 #include "comum/caminho_texto.h"
+#include "dorvi/src/servidor.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <charconv>
 #include <mutex>
 
 namespace nuvra::dorvi {
@@ -44,6 +46,13 @@ std::string minusculas(std::string_view s) {
     return r;
 }
 
+// The maker's server is reached over https alone, and so is every address it names; plain http
+// only when the configured server itself is http (a stand-in on this machine). Whatever else
+// libcurl speaks (file, gopher, dict...) would let a manifest make the app talk to local services.
+const char* protocolos_permitidos() {
+    return minusculas(endereco_servidor()).starts_with("http://") ? "http,https" : "https";
+}
+
 struct Transferencia {
     CURL* curl = nullptr;
     RespostaHttp resposta;
@@ -64,6 +73,18 @@ struct Transferencia {
         resposta.status = status_da_cabeca;
         if (resposta.status == 0) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &resposta.status);
         return ao_cabecalho == nullptr || !*ao_cabecalho || (*ao_cabecalho)(resposta);
+    }
+
+    // A body announced longer than the bound is refused before any of it is read.
+    bool anuncio_excede() const {
+        if (maximo_corpo == 0) return false;
+        const std::string* anunciado = resposta.cabecalho("content-length");
+        if (anunciado == nullptr) return false;
+        std::uint64_t valor = 0;
+        const char* fim = anunciado->data() + anunciado->size();
+        const auto [resto, erro] = std::from_chars(anunciado->data(), fim, valor);
+        return erro == std::errc::result_out_of_range ||
+               (erro == std::errc() && resto == fim && valor > maximo_corpo);
     }
 
     // A head that libcurl does not follow: 1xx heads come before it, a 3xx with a location
@@ -100,9 +121,15 @@ size_t ao_linha_cabecalho(char* dados, size_t, size_t n, void* usuario) {
         }
     } else if (aparar(linha).empty()) {
         // The status decides before any body: a failing answer is not waited for.
-        if (!t.cabeca_entregue && t.cabeca_final() && !t.entregar_cabeca()) {
-            t.parado = true;
-            return 0;
+        if (!t.cabeca_entregue && t.cabeca_final()) {
+            if (!t.entregar_cabeca()) {
+                t.parado = true;
+                return 0;
+            }
+            if (t.anuncio_excede()) {
+                t.excedido = true;
+                return 0;
+            }
         }
     } else if (auto dois_pontos = linha.find(':'); dois_pontos != std::string_view::npos) {
         t.resposta.cabecalhos.emplace_back(minusculas(aparar(linha.substr(0, dois_pontos))),
@@ -114,9 +141,15 @@ size_t ao_linha_cabecalho(char* dados, size_t, size_t n, void* usuario) {
 size_t ao_pedaco(char* dados, size_t, size_t n, void* usuario) {
     auto& t = *static_cast<Transferencia*>(usuario);
     t.ultimo_byte = std::chrono::steady_clock::now();
-    if (!t.cabeca_entregue && !t.entregar_cabeca()) {
-        t.parado = true;
-        return 0;
+    if (!t.cabeca_entregue) {
+        if (!t.entregar_cabeca()) {
+            t.parado = true;
+            return 0;
+        }
+        if (t.anuncio_excede()) {
+            t.excedido = true;
+            return 0;
+        }
     }
     t.recebido += n;
     if (t.maximo_corpo > 0 && t.recebido > t.maximo_corpo) {
@@ -181,6 +214,9 @@ ResultadoHttp<RespostaHttp> transferir(const PedidoHttp& pedido, const AoCabecal
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, pedido.corpo.data());
     }
     curl_easy_setopt(curl, CURLOPT_URL, pedido.url.c_str());
+    const char* protocolos = protocolos_permitidos();
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocolos);
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, protocolos);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, lista);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);

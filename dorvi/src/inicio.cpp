@@ -1,6 +1,5 @@
 #include "dorvi/src/inicio.h"
 
-#include <fstream>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -8,6 +7,7 @@
 #include "comum/json_texto.h"
 #include "dorvi/config/aplicativo.h"
 #include "dorvi/src/dados.h"
+#include "plataforma/arquivo.h"
 #include "plataforma/inicio_automatico.h"
 #include "plataforma/processo.h"
 
@@ -19,13 +19,6 @@ std::string json_texto(std::string_view texto) {
     return texto_json(nlohmann::json(std::string(texto)));
 }
 
-void gravar(const std::filesystem::path& arquivo, const std::string& texto) {
-    std::error_code ec;
-    std::filesystem::create_directories(arquivo.parent_path(), ec);
-    std::ofstream saida(arquivo, std::ios::binary | std::ios::trunc);
-    saida << texto;
-}
-
 }  // namespace
 
 std::string texto_dorvi_json(std::string_view exe, std::string_view versao) {
@@ -33,7 +26,11 @@ std::string texto_dorvi_json(std::string_view exe, std::string_view versao) {
 }
 
 void escrever_dorvi_json(const std::filesystem::path& pasta_dados, std::string_view exe) {
-    gravar(pasta_dados / "dorvi.json", texto_dorvi_json(exe, config::versao));
+    // Replaced by a rename, so a link planted in its place is replaced, never followed.
+    std::error_code ec;
+    std::filesystem::create_directories(pasta_dados, ec);
+    (void)plataforma::substituir_arquivo(pasta_dados / "dorvi.json",
+                                         texto_dorvi_json(exe, config::versao));
 }
 
 void registrar_inicio() {
@@ -48,7 +45,7 @@ void registrar_inicio() {
     } catch (const std::exception&) {
         return;
     }
-    escrever_dorvi_json(pasta_dados(), texto);
+    if (const auto pasta = pasta_dados()) escrever_dorvi_json(*pasta, texto);
     plataforma::registrar_inicio_automatico(config::nome_produto, texto, "--bandeja");
 }
 

@@ -2,20 +2,17 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <limits>
-#include <system_error>
 
 #include "comum/caminho_texto.h"
 #include "comum/protocolo.h"
 #include "comum/sha256.h"
+#include "dorvi/src/entrega.h"
 #include "dorvi/src/estado.h"
 #include "dorvi/src/eventos.h"
 #include "dorvi/src/http.h"
 #include "dorvi/src/pedido.h"
-#include "plataforma/arquivo.h"
 #include "plataforma/memoria.h"
-#include "plataforma/pastas.h"
 
 namespace nuvra::dorvi {
 
@@ -115,17 +112,14 @@ Resultado<Instalado> baixar_e_instalar(Aplicativo& app, const AppCatalogo& entra
     const auto manifesto = app.estado().manifesto();
     if (!manifesto) return falha(std::string(texto_catalogo_nao_carregado));
 
-    const auto arquivo = plataforma::pasta_temporaria_ou_padrao() / nome_temporario(entrada);
+    // The file goes once the service has answered, whatever the answer.
+    const auto arquivo = ArquivoDeEntrega::gravar(nome_temporario(entrada), pacote.dados());
+    if (!arquivo) return falha(arquivo.error());
     // The request carries the path as JSON text.
-    const auto texto_arquivo = texto_de_caminho(arquivo);
+    const auto texto_arquivo = texto_de_caminho(arquivo->caminho());
     if (!texto_arquivo) return falha(std::string(texto_caminho_invalido));
-    if (auto gravado = plataforma::gravar_arquivo_privado(arquivo, pacote.dados()); !gravado) {
-        return falha(std::move(gravado.error()));
-    }
     auto resposta = enviar_pedido(
         Instalar{manifesto->manifesto, manifesto->assinatura, entrada.id, *texto_arquivo});
-    std::error_code ec;
-    std::filesystem::remove(arquivo, ec);
     if (!resposta) return falha(std::move(resposta.error()));
     return instalado_de_valor(*resposta);
 }

@@ -11,8 +11,12 @@
 
 namespace nuvra::dorvi {
 
-std::filesystem::path raiz_apps() {
-    if (plataforma::variavel_ambiente("NUVRA_APPS_LOCAL")) return pasta_dados() / "apps";
+std::optional<std::filesystem::path> raiz_apps() {
+    if (plataforma::variavel_ambiente("NUVRA_APPS_LOCAL")) {
+        const auto dados = pasta_dados();
+        if (!dados) return std::nullopt;
+        return *dados / "apps";
+    }
     const auto programas = plataforma::variavel_ambiente("ProgramFiles");
     return (programas ? caminho_de_texto(*programas).value_or(std::filesystem::path())
                       : plataforma::pasta_programas_padrao()) /
@@ -21,7 +25,9 @@ std::filesystem::path raiz_apps() {
 
 std::optional<Instalado> ler_instalado(std::string_view id) {
     if (!id_valido(id)) return std::nullopt;
-    return registro_atual(raiz_apps() / id);
+    const auto raiz = raiz_apps();
+    if (!raiz) return std::nullopt;
+    return registro_atual(*raiz / id);
 }
 
 Resultado<void> abrir_programa(std::string_view id) {
@@ -29,8 +35,9 @@ Resultado<void> abrir_programa(std::string_view id) {
     const auto registro = ler_instalado(id);
     if (!registro) return falha(std::string(texto_programa_nao_instalado));
     const auto versao = caminho_de_texto(registro->versao);
-    if (!versao) return falha(std::string(texto_nao_abriu));
-    const auto programa = raiz_apps() / id / *versao / caminho_exe(registro->exe);
+    const auto raiz = raiz_apps();
+    if (!versao || !raiz) return falha(std::string(texto_nao_abriu));
+    const auto programa = *raiz / id / *versao / caminho_exe(registro->exe);
     const auto pasta = programa.has_parent_path() ? programa.parent_path() : programa;
     if (!plataforma::iniciar_programa(programa, pasta)) return falha(std::string(texto_nao_abriu));
     return {};

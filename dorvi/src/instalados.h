@@ -14,9 +14,9 @@ inline constexpr std::string_view texto_programa_invalido = "Programa inválido.
 inline constexpr std::string_view texto_programa_nao_instalado = "Programa não instalado.";
 inline constexpr std::string_view texto_nao_abriu = "Não consegui abrir o programa.";
 
-// With NUVRA_APPS_LOCAL present (even empty): the data folder's "apps". Otherwise
-// $ProgramFiles (as it is, even empty) or /opt, joined with "Nuvra".
-std::filesystem::path raiz_apps();
+// With NUVRA_APPS_LOCAL present (even empty): the data folder's "apps" (none without a data
+// folder). Otherwise $ProgramFiles (as it is, even empty) or /opt, joined with "Nuvra".
+std::optional<std::filesystem::path> raiz_apps();
 // The program's atual.json; none for a bad id or any fault.
 std::optional<Instalado> ler_instalado(std::string_view id);
 // Starts the installed program's executable in its own folder, not waited for.

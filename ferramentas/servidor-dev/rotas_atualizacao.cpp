@@ -8,12 +8,15 @@
 //                            an error status for the manifest or for every setup program,
 //                            its body dropped after "cortar" bytes (absent: back to normal)
 // `publicar-atualizacao` beside this file signs a setup program and writes latest.json.
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -91,17 +94,29 @@ void registrar_atualizacao(httplib::Server& servidor, Opcoes& opcoes) {
         r.set_content(substituir(*manifesto, "{servidor}", endereco), "application/json");
     });
     // One path component of safe characters: nothing outside the folder can be named.
-    servidor.Get(R"(/dorvi/([A-Za-z0-9_+-][A-Za-z0-9._+-]*))",
-                 [=](const httplib::Request& pedido, httplib::Response& r) {
-                     ++contagem->downloads;
-                     if (responder_falha(*falhas, &Falhas::setup, r)) return;
-                     auto bytes = ler(pasta / pedido.matches[1].str());
-                     if (!bytes) {
-                         r.status = 404;
-                         return;
-                     }
-                     r.set_content(std::move(*bytes), "application/octet-stream");
-                 });
+    servidor.Get(R"(/dorvi/([A-Za-z0-9_+-][A-Za-z0-9._+-]*))", [=](const httplib::Request& pedido,
+                                                                   httplib::Response& r) {
+        ++contagem->downloads;
+        if (responder_falha(*falhas, &Falhas::setup, r)) return;
+        // Streamed: a test may serve a large sparse file.
+        const auto caminho = pasta / pedido.matches[1].str();
+        std::error_code ec;
+        const auto tamanho = std::filesystem::file_size(caminho, ec);
+        auto arquivo = std::make_shared<std::ifstream>(caminho, std::ios::binary);
+        if (ec || !*arquivo) {
+            r.status = 404;
+            return;
+        }
+        r.set_content_provider(
+            tamanho, "application/octet-stream",
+            [arquivo](std::size_t inicio, std::size_t n, httplib::DataSink& sink) {
+                std::vector<char> bloco(std::min<std::size_t>(n, 65536));
+                arquivo->seekg(static_cast<std::streamoff>(inicio));
+                arquivo->read(bloco.data(), static_cast<std::streamsize>(bloco.size()));
+                const auto lidos = arquivo->gcount();
+                return lidos > 0 && sink.write(bloco.data(), static_cast<std::size_t>(lidos));
+            });
+    });
     servidor.Get("/_teste/atualizacao", [=](const httplib::Request&, httplib::Response& r) {
         nlohmann::json contado = {{"verificacoes", contagem->verificacoes.load()},
                                   {"downloads", contagem->downloads.load()}};

@@ -4,14 +4,18 @@
 //   POST /api/dispositivo  {"codigo","maquina","nome"}: an issued, unused code gives
 //        {"dispositivo": a fresh token, "conta": the account}; any other code gives 400.
 //   POST /api/sair  with "Authorization: Bearer <token>": 204.
-//   POST /_teste/conta  {"status", "corpo", "conta", "sufixo_codigo"} replaces the switches
-//        (absent keys go back to their defaults): an error status for /api/dispositivo, a
-//        body served as it is instead of the answer, another account, text appended to every
-//        code (to carry characters that must reach the server undecoded).
+//   POST /_teste/conta  {"status", "corpo", "conta", "sufixo_codigo", "corpo_sair"} replaces
+//        the switches (absent keys go back to their defaults): an error status for
+//        /api/dispositivo, a body served as it is instead of the answer, another account, text
+//        appended to every code (to carry characters that must reach the server undecoded), a
+//        200 answer to /api/sair with a body of that many bytes.
 //   GET  /_teste/conta  {"dispositivo": [{"corpo","tipo"}...], "sair": ["<Authorization>"...],
-//        "tokens": [every token issued]}: what arrived, in order.
+//        "tokens": [every token issued], "sair_enviado": bytes of /api/sair bodies handed to
+//        the connection so far}: what arrived, in order.
 #include <sodium.h>
 
+#include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <string>
@@ -31,6 +35,7 @@ struct AjusteConta {
     nlohmann::json conta = {
         {"id", "u-1"}, {"nome", "Usuária de Teste"}, {"email", "teste@exemplo.com"}};
     std::string sufixo_codigo;
+    std::size_t corpo_sair = 0;
 };
 
 struct EstadoConta {
@@ -40,6 +45,8 @@ struct EstadoConta {
     nlohmann::json dispositivo = nlohmann::json::array();
     nlohmann::json sair = nlohmann::json::array();
     nlohmann::json tokens = nlohmann::json::array();
+    // Counted before each write, so that a client that read the whole body finds it whole.
+    std::atomic<std::size_t> sair_enviado{0};
 };
 
 std::string aleatorio(const char* prefixo) {
@@ -121,7 +128,17 @@ void registrar_conta(httplib::Server& servidor, Opcoes&) {
     servidor.Post("/api/sair", [estado](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard trava(estado->mutex);
         estado->sair.push_back(req.get_header_value("Authorization"));
-        res.status = 204;
+        const std::size_t corpo = estado->ajuste.corpo_sair;
+        if (corpo == 0) {
+            res.status = 204;
+            return;
+        }
+        res.set_content_provider(corpo, "text/plain",
+                                 [estado](std::size_t, std::size_t n, httplib::DataSink& sink) {
+                                     const std::string bloco(std::min<std::size_t>(n, 65536), 'x');
+                                     estado->sair_enviado += bloco.size();
+                                     return sink.write(bloco.data(), bloco.size());
+                                 });
     });
 
     servidor.Post("/_teste/conta", [estado](const httplib::Request& req, httplib::Response& res) {
@@ -135,6 +152,7 @@ void registrar_conta(httplib::Server& servidor, Opcoes&) {
         if (j.contains("corpo")) ajuste.corpo = j["corpo"].get<std::string>();
         if (j.contains("conta")) ajuste.conta = j["conta"];
         if (j.contains("sufixo_codigo")) ajuste.sufixo_codigo = j["sufixo_codigo"];
+        if (j.contains("corpo_sair")) ajuste.corpo_sair = j["corpo_sair"].get<std::size_t>();
         std::lock_guard trava(estado->mutex);
         estado->ajuste = std::move(ajuste);
         res.status = 204;
@@ -144,7 +162,8 @@ void registrar_conta(httplib::Server& servidor, Opcoes&) {
         std::lock_guard trava(estado->mutex);
         nlohmann::json registro = {{"dispositivo", estado->dispositivo},
                                    {"sair", estado->sair},
-                                   {"tokens", estado->tokens}};
+                                   {"tokens", estado->tokens},
+                                   {"sair_enviado", estado->sair_enviado.load()}};
         res.set_content(registro.dump(), "application/json");
     });
 }

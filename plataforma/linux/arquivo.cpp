@@ -1,5 +1,6 @@
 #include "plataforma/arquivo.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -130,6 +131,67 @@ std::expected<void, FalhaLeitura> ler_em_blocos(
         restante -= static_cast<std::size_t>(r);
     }
     return {};
+}
+
+namespace {
+
+// Removes the entry `nome` of the open folder `pai`. A folder is entered through a descriptor
+// opened without following a link, so a link, even one put in place meanwhile, is only ever
+// unlinked itself.
+Resultado<std::uintmax_t> remover_em(int pai, const char* nome) {
+    const int fd = ::openat(pai, nome, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOTDIR && errno != ELOOP) return falha(texto_erro_sistema(errno));
+        if (::unlinkat(pai, nome, 0) != 0) return falha(texto_erro_sistema(errno));
+        return 1;
+    }
+    DIR* pasta = ::fdopendir(fd);
+    if (pasta == nullptr) {
+        const int erro = errno;
+        ::close(fd);
+        return falha(texto_erro_sistema(erro));
+    }
+    std::uintmax_t removidos = 0;
+    Resultado<std::uintmax_t> r = 0;
+    errno = 0;
+    while (const dirent* e = ::readdir(pasta)) {
+        const std::string_view n = e->d_name;
+        if (n == "." || n == "..") continue;
+        r = remover_em(fd, e->d_name);
+        if (!r) break;
+        removidos += *r;
+        errno = 0;
+    }
+    if (r && errno != 0) r = falha(texto_erro_sistema(errno));
+    ::closedir(pasta);
+    if (!r) return r;
+    if (::unlinkat(pai, nome, AT_REMOVEDIR) != 0) return falha(texto_erro_sistema(errno));
+    return removidos + 1;
+}
+
+}  // namespace
+
+Resultado<std::uintmax_t> remover_arvore(const std::filesystem::path& caminho) {
+    const auto alvo = caminho.has_filename() ? caminho : caminho.parent_path();
+    struct stat st {};
+    if (::lstat(alvo.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return 0;
+        return falha(texto_erro_sistema(errno));
+    }
+    const auto pai = alvo.parent_path();
+    const int fd = ::open(pai.empty() ? "." : pai.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return falha(texto_erro_sistema(errno));
+    auto r = remover_em(fd, alvo.filename().c_str());
+    ::close(fd);
+    return r;
+}
+
+bool nomes_como_no_windows() {
+    return false;
+}
+
+std::string chave_de_nome(std::string_view nome) {
+    return std::string(nome);
 }
 
 }  // namespace nuvra::plataforma

@@ -96,7 +96,9 @@ Resultado<void> substituir_arquivo(const std::filesystem::path& caminho,
 }
 
 Resultado<void> acrescentar_arquivo(const std::filesystem::path& caminho, std::string_view bytes) {
-    const int fd = ::open(caminho.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    // A link in the file's place is refused: whoever planted it chose where the bytes would go.
+    const int fd =
+        ::open(caminho.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return falha(texto_erro_sistema(errno));
     auto escrito = escrever_tudo(fd, bytes);
     if (::close(fd) != 0 && escrito && errno != EINTR) escrito = falha(texto_erro_sistema(errno));

@@ -1,8 +1,13 @@
 // The base-directory rules for the user's data, and the usual folders of a Linux system.
 #include "plataforma/pastas.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
+#include <vector>
 
 namespace nuvra::plataforma {
 
@@ -14,13 +19,30 @@ const char* variavel_absoluta(const char* nome) {
     return valor != nullptr && valor[0] == '/' ? valor : nullptr;
 }
 
+// The home folder the user database gives this process's user.
+std::optional<std::filesystem::path> casa_da_conta() {
+    long tamanho = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> texto(tamanho > 0 ? static_cast<std::size_t>(tamanho) : 16384);
+    passwd entrada{};
+    passwd* achada = nullptr;
+    while (::getpwuid_r(::geteuid(), &entrada, texto.data(), texto.size(), &achada) == ERANGE &&
+           texto.size() < (1u << 20)) {
+        texto.resize(texto.size() * 2);
+    }
+    if (achada == nullptr || achada->pw_dir == nullptr || achada->pw_dir[0] != '/')
+        return std::nullopt;
+    return std::filesystem::path(achada->pw_dir);
+}
+
 }  // namespace
 
-std::filesystem::path pasta_dados_do_usuario() {
+std::optional<std::filesystem::path> pasta_dados_do_usuario() {
     if (const char* xdg = variavel_absoluta("XDG_DATA_HOME")) return xdg;
     if (const char* home = variavel_absoluta("HOME"))
         return std::filesystem::path(home) / ".local" / "share";
-    return pasta_temporaria_ou_padrao();
+    // Never the temporary folder: another user could have made the folder there first.
+    if (auto casa = casa_da_conta()) return *casa / ".local" / "share";
+    return std::nullopt;
 }
 
 Resultado<std::filesystem::path> pasta_temporaria() {

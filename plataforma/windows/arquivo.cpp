@@ -6,6 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "plataforma/windows/remocao.h"
+#include "plataforma/windows/texto_largo.h"
+
 namespace nuvra::plataforma {
 
 Bytes::~Bytes() {
@@ -104,6 +107,90 @@ std::expected<void, FalhaLeitura> ler_em_blocos(
         restante -= lido;
     }
     return {};
+}
+
+Remocao como_remover(DWORD atributos) {
+    const bool pasta = (atributos & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (atributos & FILE_ATTRIBUTE_REPARSE_POINT)
+        return pasta ? Remocao::ligacao_pasta : Remocao::arquivo;
+    return pasta ? Remocao::pasta : Remocao::arquivo;
+}
+
+namespace {
+
+std::unexpected<std::string> erro_de(DWORD codigo) {
+    return falha(texto_erro_sistema(static_cast<int>(codigo)));
+}
+
+// The attributes come from the listing of the parent folder (or, for the top, from the path
+// itself), which describe a link and not its target.
+Resultado<std::uintmax_t> remover_entrada(const std::filesystem::path& caminho, DWORD atributos) {
+    switch (como_remover(atributos)) {
+        case Remocao::arquivo:
+            if (!DeleteFileW(caminho.c_str())) return erro_de(GetLastError());
+            return 1;
+        case Remocao::ligacao_pasta:
+            if (!RemoveDirectoryW(caminho.c_str())) return erro_de(GetLastError());
+            return 1;
+        case Remocao::pasta:
+            break;
+    }
+    std::uintmax_t removidos = 0;
+    WIN32_FIND_DATAW item{};
+    HANDLE busca = FindFirstFileExW((caminho / L"*").c_str(), FindExInfoBasic, &item,
+                                    FindExSearchNameMatch, nullptr, 0);
+    if (busca == INVALID_HANDLE_VALUE) {
+        if (GetLastError() != ERROR_FILE_NOT_FOUND) return erro_de(GetLastError());
+    } else {
+        DWORD fim = ERROR_SUCCESS;
+        while (fim == ERROR_SUCCESS) {
+            const std::wstring_view nome = item.cFileName;
+            if (nome != L"." && nome != L"..") {
+                auto r = remover_entrada(caminho / nome, item.dwFileAttributes);
+                if (!r) {
+                    FindClose(busca);
+                    return r;
+                }
+                removidos += *r;
+            }
+            if (!FindNextFileW(busca, &item)) fim = GetLastError();
+        }
+        FindClose(busca);
+        if (fim != ERROR_NO_MORE_FILES) return erro_de(fim);
+    }
+    if (!RemoveDirectoryW(caminho.c_str())) return erro_de(GetLastError());
+    return removidos + 1;
+}
+
+}  // namespace
+
+Resultado<std::uintmax_t> remover_arvore(const std::filesystem::path& caminho) {
+    const auto alvo = caminho.has_filename() ? caminho : caminho.parent_path();
+    const DWORD atributos = GetFileAttributesW(alvo.c_str());
+    if (atributos == INVALID_FILE_ATTRIBUTES) {
+        const DWORD erro = GetLastError();
+        if (erro == ERROR_FILE_NOT_FOUND || erro == ERROR_PATH_NOT_FOUND) return 0;
+        return erro_de(erro);
+    }
+    return remover_entrada(alvo, atributos);
+}
+
+bool nomes_como_no_windows() {
+    return true;
+}
+
+// Upper case as the system's own table gives it, which is how its file systems compare names
+// by default; beyond ASCII too (É and é are one file).
+std::string chave_de_nome(std::string_view nome) {
+    auto largo = utf16_de_utf8(nome);
+    if (!largo || largo->empty()) return std::string(nome);
+    std::wstring maiusculo(largo->size(), L'\0');
+    const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, largo->data(),
+                                static_cast<int>(largo->size()), maiusculo.data(),
+                                static_cast<int>(maiusculo.size()), nullptr, nullptr, 0);
+    if (n <= 0) return std::string(nome);
+    maiusculo.resize(static_cast<std::size_t>(n));
+    return utf8_de_utf16(maiusculo).value_or(std::string(nome));
 }
 
 }  // namespace nuvra::plataforma

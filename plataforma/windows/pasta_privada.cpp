@@ -1,5 +1,6 @@
 // The Windows form: an access list of its own, protected from the one it would inherit, that
-// lets only the system, the Administrators and this process's user write.
+// lets only the system, the Administrators and this process's user write. Files handed to the
+// service wait in the user's temporary folder.
 #include "plataforma/pasta_privada.h"
 
 #include <windows.h>
@@ -10,6 +11,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "plataforma/pastas.h"
 
 namespace nuvra::plataforma {
 
@@ -100,5 +103,12 @@ Resultado<void> preparar_pasta_privada(const std::filesystem::path& pasta) {
     if (r != ERROR_SUCCESS) return erro(r);
     return {};
 }
+
+// The temporary folder Windows gives a user is already that user's alone.
+Resultado<std::filesystem::path> criar_pasta_de_entrega() {
+    return pasta_temporaria();
+}
+
+void remover_pasta_de_entrega(const std::filesystem::path&) {}
 
 }  // namespace nuvra::plataforma

@@ -9,7 +9,7 @@
 
 namespace nuvra::plataforma {
 
-std::filesystem::path pasta_dados_do_usuario() {
+std::optional<std::filesystem::path> pasta_dados_do_usuario() {
     PWSTR caminho = nullptr;
     const HRESULT r = SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &caminho);
     // The buffer is freed on failure too. A path with an unpaired surrogate is no
@@ -17,6 +17,7 @@ std::filesystem::path pasta_dados_do_usuario() {
     std::optional<std::filesystem::path> pasta;
     if (SUCCEEDED(r) && caminho != nullptr && utf8_de_utf16(caminho)) pasta.emplace(caminho);
     CoTaskMemFree(caminho);
+    // The temporary folder Windows gives a user is that user's own.
     return pasta ? *pasta : pasta_temporaria_ou_padrao();
 }
 

@@ -11,6 +11,7 @@
 #include "comum/minisign.h"
 #include "plataforma/arquivo.h"
 #include "plataforma/arquivo_cliente.h"
+#include "plataforma/instalador.h"
 #include "plataforma/pasta_servico.h"
 #include "plataforma/processo.h"
 #include "plataforma/processo_filho.h"
@@ -41,7 +42,7 @@ Resultado<void> gravar(const std::filesystem::path& caminho, std::string_view by
 void rodar_instalador(std::filesystem::path programa, std::uint32_t pid) {
     plataforma::esperar_fim_do_processo(pid, espera_pelo_cliente);
     escrever_log_servico("rodando o instalador do Dorvi");
-    plataforma::rodar_e_esperar(programa, {"/S"});
+    plataforma::rodar_e_esperar(programa, plataforma::argumentos_instalador());
     reabrir_aplicativo();
 }
 

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "comum/caminho_texto.h"
 #include "plataforma/arquivo.h"
 #include "servico/src/nome_zip.h"
 #include "servico/src/zip_leitor.h"
@@ -79,7 +80,8 @@ Resultado<void> escrever(const LeitorZip& zip, const Arquivo& a, Extrator& extra
 
 // The paths the parallel part has taken. Files written at once must not meet: the same file
 // twice, a file where a folder is, or anything below a file would depend on which thread came
-// first. Names are compared folded to lower-case ASCII, as a file system that ignores case would.
+// first. Names are compared as the system's folders compare them (on Windows, "É.txt" and
+// "é.txt" are one file), so entries that meet are written one after the other, in order.
 class Ocupados {
   public:
     // Takes the entry's path and its folders; false, taking nothing, when it meets an earlier
@@ -89,8 +91,8 @@ class Ocupados {
         std::string chave;
         for (const auto& parte : relativo) {
             if (!chave.empty()) chave += '/';
-            for (const char c : parte.string())
-                chave += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+            // The parts came from UTF-8 names (caminho_da_entrada), so they have UTF-8 text.
+            chave += plataforma::chave_de_nome(texto_de_caminho(parte).value_or(""));
             chaves.push_back(chave);
         }
         // The top folder itself: a folder entry changes nothing, a file there cannot be.
@@ -171,12 +173,16 @@ Resultado<void> desempacotar(std::string_view pacote, const fs::path& staging) {
             break;
         }
         if (!ocupados.tomar(e->relativo, e->pasta)) break;
-        const fs::path alvo = staging / e->relativo;
-        if (auto r = criar_pastas(e->pasta ? alvo : alvo.parent_path()); !r) {
+        const auto alvo = dentro_de(staging, e->relativo);
+        if (!alvo) {
+            parada = alvo.error();
+            break;
+        }
+        if (auto r = criar_pastas(e->pasta ? *alvo : alvo->parent_path()); !r) {
             parada = r.error();
             break;
         }
-        if (!e->pasta) arquivos.push_back({i, alvo, e->modo});
+        if (!e->pasta) arquivos.push_back({i, *alvo, e->modo});
     }
     if (auto r = escrever_todos(*zip, arquivos); !r) return r;
     if (parada) return falha(std::move(*parada));
@@ -186,10 +192,11 @@ Resultado<void> desempacotar(std::string_view pacote, const fs::path& staging) {
     for (; i < n; ++i) {
         auto e = ler_entrada(*zip, i);
         if (!e) return std::unexpected(e.error());
-        const fs::path alvo = staging / e->relativo;
-        if (auto r = criar_pastas(e->pasta ? alvo : alvo.parent_path()); !r) return r;
+        const auto alvo = dentro_de(staging, e->relativo);
+        if (!alvo) return std::unexpected(alvo.error());
+        if (auto r = criar_pastas(e->pasta ? *alvo : alvo->parent_path()); !r) return r;
         if (e->pasta) continue;
-        if (auto r = escrever(*zip, {i, alvo, e->modo}, extrator); !r) return r;
+        if (auto r = escrever(*zip, {i, *alvo, e->modo}, extrator); !r) return r;
     }
     return {};
 }

@@ -7,6 +7,7 @@
 #include "plataforma/arquivo.h"
 #include "plataforma/disco.h"
 #include "servico/src/desempacotar.h"
+#include "servico/src/nome_zip.h"
 #include "servico/src/registro.h"
 
 namespace nuvra::servico {
@@ -21,16 +22,22 @@ std::unexpected<std::string> erro_sistema(const std::error_code& ec) {
     return falha(texto_erro_sistema(ec));
 }
 
+// Every removal goes through remover_arvore, which takes a link away and never what it points
+// to: a program may leave links to the user's folders among its files.
+void remover(const fs::path& caminho) {
+    (void)plataforma::remover_arvore(caminho);
+}
+
 // Puts the staging folder in place of the version folder. An existing version folder is
 // swapped out in one step, so the name never stands empty or half-filled, and removed after.
 Resultado<void> por_no_lugar(const fs::path& staging, const fs::path& versao) {
     std::error_code ec;
     if (fs::is_directory(fs::symlink_status(versao, ec))) {
         if (auto r = plataforma::trocar_pastas(staging, versao); !r) return r;
-        fs::remove_all(staging, ec);
+        remover(staging);
         return {};
     }
-    fs::remove_all(versao, ec);
+    remover(versao);
     fs::rename(staging, versao, ec);
     if (ec) return erro_sistema(ec);
     return {};
@@ -42,9 +49,10 @@ Resultado<void> por_no_lugar(const fs::path& staging, const fs::path& versao) {
 void remover_staging_antigo(const fs::path& pasta, std::string_view versao,
                             const std::optional<Instalado>& registro) {
     const std::string antigo = std::string(versao) + ".instalando";
-    if (registro && (registro->versao == antigo || registro->anterior == antigo)) return;
-    std::error_code ec;
-    fs::remove_all(pasta / antigo, ec);
+    if (registro && (plataforma::mesmo_nome(registro->versao, antigo) ||
+                     (registro->anterior && plataforma::mesmo_nome(*registro->anterior, antigo))))
+        return;
+    remover(pasta / antigo);
 }
 
 }  // namespace
@@ -55,7 +63,9 @@ std::string pasta_staging(std::string_view versao) {
 
 std::optional<std::string> versao_anterior(const std::optional<std::string>& anterior,
                                            std::string_view nova) {
-    if (!anterior || *anterior == nova) return std::nullopt;
+    // Where folders ignore case, "1.0-rc" and "1.0-RC" are one folder: the new version took
+    // its place, so nothing of the former one is kept.
+    if (!anterior || plataforma::mesmo_nome(*anterior, nova)) return std::nullopt;
     return anterior;
 }
 
@@ -68,21 +78,27 @@ void limpar_versoes(const fs::path& pasta_programa, std::string_view versao,
         const std::string nome = texto_de_caminho(item.path().filename()).value_or("");
         std::error_code ec_item;
         if (!fs::is_directory(item.status(ec_item)) || ec_item) continue;
-        if (nome == versao || (anterior && nome == *anterior)) continue;
-        fs::remove_all(item.path(), ec_item);
+        if (plataforma::mesmo_nome(nome, versao) ||
+            (anterior && plataforma::mesmo_nome(nome, *anterior)))
+            continue;
+        remover(item.path());
     }
 }
 
 Resultado<Instalado> instalar_pacote(const fs::path& programas, const AppCatalogo& entrada,
                                      std::string_view pacote) {
-    if (!id_valido(entrada.id) || !versao_valida(entrada.versao)) return falha("Pacote inválido.");
+    // Both become folder names: on Windows "CON" or "NUL.1" would name a device instead.
+    const auto regras = regras_deste_sistema();
+    if (!id_valido(entrada.id) || !versao_valida(entrada.versao) ||
+        !parte_valida(entrada.id, regras) || !parte_valida(entrada.versao, regras))
+        return falha("Pacote inválido.");
     const fs::path pasta = programas / entrada.id;
     const fs::path versao = pasta / entrada.versao;
     const fs::path staging = pasta / pasta_staging(entrada.versao);
     const auto anterior_registro = registro_atual(pasta);
 
     std::error_code ec;
-    fs::remove_all(staging, ec);
+    remover(staging);
     remover_staging_antigo(pasta, entrada.versao, anterior_registro);
     fs::create_directories(staging, ec);
     if (ec) return erro_sistema(ec);
@@ -92,7 +108,7 @@ Resultado<Instalado> instalar_pacote(const fs::path& programas, const AppCatalog
 
     const fs::path exe = staging / caminho_exe(entrada.exe);
     if (!fs::is_regular_file(exe, ec)) {
-        fs::remove_all(staging, ec);
+        remover(staging);
         return falha("O pacote não tem o programa esperado.");
     }
     // A package made where files carry no modes must still run.

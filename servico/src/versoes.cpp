@@ -63,8 +63,11 @@ Resultado<Instalado> voltar_versao(const Raizes& raizes, const std::string& id) 
     auto atual = instalado_de_texto(*texto);
     if (!atual) return falha(atual.error());
     if (!atual->anterior) return falha("Não há versão anterior guardada.");
+    // Where folders ignore case, an `anterior` that differs from `versao` only in case names the
+    // folder being served: the version it named is gone.
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(pasta / *atual->anterior / caminho_exe(atual->exe), ec))
+    if (plataforma::mesmo_nome(*atual->anterior, atual->versao) ||
+        !std::filesystem::is_regular_file(pasta / *atual->anterior / caminho_exe(atual->exe), ec))
         return falha("A versão anterior não está mais no computador.");
     const Instalado novo{*atual->anterior, atual->exe, atual->versao, true};
     if (auto gravado = gravar_instalado(pasta, novo); !gravado) return falha(gravado.error());
@@ -73,9 +76,9 @@ Resultado<Instalado> voltar_versao(const Raizes& raizes, const std::string& id) 
 
 Resultado<void> desinstalar_programa(const Raizes& raizes, const std::string& id) {
     if (!id_valido(id)) return falha("Programa inválido.");
-    std::error_code ec;
-    const auto removidos = std::filesystem::remove_all(raizes.programas / id, ec);
-    if (ec || removidos == 0)
+    // Links among the program's files go, never what they point to.
+    const auto removidos = plataforma::remover_arvore(raizes.programas / id);
+    if (!removidos || *removidos == 0)
         return falha("Não consegui remover. Feche o programa e tente de novo.");
     remover_atalhos(raizes, id);
     return {};

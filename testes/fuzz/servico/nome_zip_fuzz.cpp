@@ -8,10 +8,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
     const std::string_view nome(reinterpret_cast<const char*>(dados), tamanho);
-    if (auto c = nuvra::servico::caminho_da_entrada(nome)) {
-        if (c->relativo.is_absolute()) std::abort();
+    using nuvra::servico::RegrasNomes;
+    for (const auto regras : {RegrasNomes::posix, RegrasNomes::windows}) {
+        auto c = nuvra::servico::caminho_da_entrada(nome, regras);
+        if (!c) continue;
+        if (c->relativo.is_absolute() || c->relativo.has_root_name()) std::abort();
         for (const auto& parte : c->relativo)
             if (parte == ".." || parte == "." || parte.empty()) std::abort();
+        if (!nuvra::servico::dentro_de("/s", c->relativo)) std::abort();
     }
     (void)nuvra::servico::nomes_brutos(nome);
     return 0;

@@ -225,8 +225,8 @@ TEST_F(ComoRoot, PastaDePreparoDeOutroDonoERefeita) {
 }
 
 // The whole road: the app (as the test user) checks the stand-in, downloads the setup program
-// signed by minisign, hands it over and ends; the service runs it with /S and relaunches the
-// app as that user.
+// signed by minisign, hands it over and ends; the service runs it with the Linux setup
+// program's arguments (none: /S is the Windows switch) and relaunches the app as that user.
 TEST_F(ComoRoot, AtualizacaoDePontaAPonta) {
     ServidorNaCaixa servidor(caixa);
     auto publicado =
@@ -234,30 +234,32 @@ TEST_F(ComoRoot, AtualizacaoDePontaAPonta) {
     ASSERT_EQ(publicado.codigo, 0) << publicado.texto;
     servico.iniciar();
 
-    const fs::path temporaria = caixa / "tmp-usuario";
+    // A temporary folder shared by every user, where another user (root here) took the setup
+    // program's name first.
+    const fs::path temporaria = caixa / "tmp-compartilhada";
     fs::create_directories(temporaria);
-    ASSERT_EQ(::chown(temporaria.c_str(), usuario->uid(), usuario->gid()), 0);
+    fs::permissions(temporaria, fs::perms(01777));
+    gravar_arquivo(temporaria / "nuvra-dorvi-0.3.0-setup", "de outro usuário", fs::perms(0644));
     fs::copy_file(NUVRA_CLIENTE_EXE, servico.bin() / "cliente_autoatualizar");
     auto ambiente = servico.ambiente();
     ambiente["NUVRA_DORVI_SERVIDOR"] = servidor.endereco() + "/";
     ambiente["TMPDIR"] = temporaria.string();
+    ambiente["XDG_RUNTIME_DIR"] = std::nullopt;
     auto cliente = rodar(usuario->como({(servico.bin() / "cliente_autoatualizar").string(),
                                         servidor.certificado().string()}),
                          ambiente);
     EXPECT_EQ(cliente.codigo, 0);
     EXPECT_EQ(cliente.texto, "encerrar 0\nok\n");
 
-    // The app's copy: its own, private, named for the version without the "v".
-    const auto copia = temporaria / "nuvra-dorvi-0.3.0-setup";
+    // The app's copy went with the service's answer; the other user's file is untouched.
+    EXPECT_EQ(ler_arquivo(temporaria / "nuvra-dorvi-0.3.0-setup"), "de outro usuário");
+    EXPECT_EQ(std::distance(fs::directory_iterator(temporaria), fs::directory_iterator()), 1);
     struct stat st {};
-    ASSERT_EQ(::stat(copia.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, usuario->uid());
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     const std::string uid = std::to_string(usuario->uid());
     ASSERT_TRUE(esperar_ate([&] { return eventos().find("app ") != std::string::npos; }))
         << eventos();
-    EXPECT_EQ(eventos(), "setup 0 /S\napp " + uid + " --bandeja\n");
+    EXPECT_EQ(eventos(), "setup 0 \napp " + uid + " --bandeja\n");
 
     // Staged where only the service writes, and the record used up.
     const auto pasta = servico.dados() / "atualizacao";

@@ -63,6 +63,7 @@ class Verificacao : public testing::Test {
     ServidorNaCaixa servidor{caixa};
     AplicativoFalso app;
     Variavel temporaria{"TMPDIR", (caixa / "tmp").string()};
+    Variavel sem_pasta_de_execucao{"XDG_RUNTIME_DIR", std::nullopt};
     Variavel endereco{"NUVRA_DORVI_SERVIDOR", servidor.endereco()};
     Variavel pipe{"NUVRA_DORVI_PIPE", (caixa / "sem-servico.sock").string()};
 };
@@ -88,10 +89,24 @@ TEST_F(Verificacao, InstalacaoEmCursoAdiaSemBaixarNemFalhar) {
     app.estado().terminar_instalacao("outro-programa");
     r = dorvi::autoatualizar(app);
     EXPECT_EQ(downloads(), 1);
-    EXPECT_TRUE(fs::exists(caixa / "tmp" / "nuvra-dorvi-0.3.0-setup"));
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error(), "O serviço do Nuvra Dorvi não está rodando. Reinstale o Nuvra Dorvi.");
     EXPECT_FALSE(app.encerrado);
+    EXPECT_TRUE(fs::is_empty(caixa / "tmp"));
+}
+
+// Another user of the shared temporary folder may hold the setup program's name there first
+// (here a folder, which not even root can replace): the update still reaches the service.
+TEST_F(Verificacao, NomeTomadoNaPastaTemporariaNaoImpede) {
+    publicar("0.3.0");
+    const auto tomado = caixa / "tmp" / "nuvra-dorvi-0.3.0-setup";
+    gravar_arquivo(tomado / "de-outro", "x");
+    auto r = dorvi::autoatualizar(app);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), "O serviço do Nuvra Dorvi não está rodando. Reinstale o Nuvra Dorvi.");
+    EXPECT_EQ(ler_arquivo(tomado / "de-outro"), "x");
+    fs::remove_all(tomado);
+    EXPECT_TRUE(fs::is_empty(caixa / "tmp"));
 }
 
 class Downloads;
@@ -184,7 +199,14 @@ INSTANTIATE_TEST_SUITE_P(
                          const auto latest = d.servido(atual).parent_path() / "latest.json";
                          gravar_arquivo(latest, ler_arquivo(latest) + std::string(1 << 20, ' '));
                      },
-                     "a resposta passa de 1048576 bytes", 0}),
+                     "a resposta passa de 1048576 bytes", 0},
+        // Held whole in memory: past what the service would take, it is refused unread.
+        CasoDownload{"SetupAlemDoLimite",
+                     [](Downloads& d) {
+                         d.publicar("0.3.0");
+                         fs::resize_file(d.servido("0.3.0"), (1ull << 30) + 1);
+                     },
+                     "a resposta passa de 1073741824 bytes", 1}),
     [](const auto& caso) { return std::string(caso.param.nome); });
 
 }  // namespace

@@ -1,4 +1,9 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -201,6 +206,14 @@ TEST_F(Entrada, FalhasDoServidor) {
          false,
          std::nullopt,
          false},
+        // Far past any real answer: refused as it is announced, never held.
+        {"resposta além do limite",
+         {{"corpo", R"({"dispositivo":"t-grande","conta":{"id":"a","nome":"b","email":"c"}})" +
+                        std::string(maior_resposta_entrada, ' ')}},
+         false,
+         false,
+         texto_recusou,
+         false},
         {"conta sem email",
          {{"corpo", R"({"dispositivo":"t-novo","conta":{"id":"a","nome":"b"}})"}},
          false,
@@ -255,6 +268,57 @@ TEST_F(Entrada, SairAvisaOServidorEApagaTudo) {
     EXPECT_EQ(conta_no_estado(), nullptr);
 }
 
+// The answer to the sign-out is not looked at, so none of its body is taken in: a server that
+// answers with a huge body gets to hand over no more than the connection holds.
+TEST_F(Entrada, SairNaoLeOCorpoDaResposta) {
+    entrar_com_sucesso();
+    constexpr std::size_t corpo = 256u << 20;
+    servidor_.ajustar({{"corpo_sair", corpo}});
+    auto r = chamar(app_, "sair");
+    ASSERT_TRUE(r) << r.error();
+    const auto registro = servidor_.registro();
+    EXPECT_EQ(registro["sair"].size(), 1u);
+    EXPECT_LT(registro["sair_enviado"].get<std::size_t>(), corpo);
+    EXPECT_EQ(segredo_no_chaveiro(), "");
+}
+
+// A local client that sends a byte now and then must not hold the listener: each connection
+// has a bound on its whole time, not on each read, and the browser's callback behind it is
+// served.
+TEST_F(Entrada, ConexaoQueGotejaNaoPrendeAEscuta) {
+    constexpr int bytes_do_gotejador = 600;  // one each 100 ms: a minute
+    int enviados = 0;
+    std::string resposta_gotejada;
+    app_.navegador = [&](const std::string& url) {
+        const auto [porta, estado] = do_endereco(url);
+        const int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in endereco{};
+        endereco.sin_family = AF_INET;
+        endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        endereco.sin_port = htons(static_cast<std::uint16_t>(porta));
+        ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco), 0);
+        std::thread gotejador([&, s] {
+            for (; enviados < bytes_do_gotejador; ++enviados) {
+                pollfd p{.fd = s, .events = POLLIN, .revents = 0};
+                if (poll(&p, 1, 100) != 0) break;  // the listener answered or closed
+                if (send(s, "G", 1, MSG_NOSIGNAL) != 1) break;
+            }
+            char bloco[4096];
+            for (ssize_t n; (n = recv(s, bloco, sizeof bloco, 0)) > 0;)
+                resposta_gotejada.append(bloco, static_cast<std::size_t>(n));
+            close(s);
+        });
+        pagina_ = seguir(url);
+        gotejador.join();
+    };
+    auto resultado =
+        esperar_retorno_do_login(app_, std::chrono::seconds(300), std::chrono::milliseconds(500));
+    ASSERT_TRUE(resultado) << resultado.error();
+    EXPECT_EQ(pagina_.corpo, pagina_pronto);
+    EXPECT_EQ(resposta_gotejada, resposta_nao_encontrado);
+    EXPECT_LT(enviados, bytes_do_gotejador);
+}
+
 TEST_F(Entrada, SairSemAcessoNaoEnviaNada) {
     gravar(caminho_conta(), conta_padrao.dump());
     auto r = chamar(app_, "sair");
@@ -278,11 +342,11 @@ TEST_F(Entrada, SairComServidorInacessivelSaiMesmoAssim) {
 TEST_F(Entrada, ContaLidaDuranteTrocaSempreInteira) {
     ASSERT_TRUE(credencial_acesso()->guardar("t-qualquer"));
     const Conta a{"a", "Ana", "a@exemplo.com"}, b{"b", "Bruno", "b@exemplo.com"};
-    guardar_conta(a);
+    ASSERT_TRUE(guardar_conta(a));
     std::atomic<bool> parar{false};
     std::thread escritor([&] {
         for (int i = 0; !parar; ++i)
-            guardar_conta(i % 2 == 0 ? b : a);
+            (void)guardar_conta(i % 2 == 0 ? b : a);
     });
     int inteiras = 0;
     for (int i = 0; i < 200; ++i) {

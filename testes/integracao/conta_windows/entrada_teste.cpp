@@ -1,6 +1,7 @@
 // Sign-in and sign-out on Windows against the real server stand-in: the browser's part is played
 // by a thread that follows the login address, and the token is read back from the Credential
 // Manager by another process.
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -22,14 +23,31 @@ nlohmann::json registro_do_servidor() {
     return r ? nlohmann::json::parse(r->corpo, nullptr, false) : nlohmann::json();
 }
 
-// The browser: follows the login address to the listener, on a thread of its own.
+// The browser: follows the login address to the listener, on a thread of its own. A client of
+// its own, as a browser is: the app's refuses the hop from the https server to the plain http
+// listener.
+void navegar(const std::string& url) {
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr) return;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // The stand-in's certificate is its own; Wine's Schannel takes any anyway.
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl_easy_setopt(
+        curl, CURLOPT_WRITEFUNCTION, +[](char*, size_t, size_t n, void*) -> size_t { return n; });
+    curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+}
+
 class AppComNavegador : public AppFalso {
   public:
     ~AppComNavegador() override {
         if (navegador_.joinable()) navegador_.join();
     }
     Resultado<void> abrir_url(const std::string& url) override {
-        navegador_ = std::thread([url] { (void)enviar_http({.url = url}); });
+        navegador_ = std::thread([url] { navegar(url); });
         return {};
     }
 

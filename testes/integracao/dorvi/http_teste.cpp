@@ -6,12 +6,16 @@
 #include "ambiente.h"
 #include "apoio_integracao.h"
 #include "dorvi/src/http.h"
+#include "plataforma/escuta_loopback.h"
 
 namespace nuvra::dorvi {
 namespace {
 
 class Http : public ::testing::Test {
   protected:
+    // A stand-in on this machine answers plain http; the app allows that only because the
+    // configured server is http too.
+    teste::Variavel servidor_http{"NUVRA_DORVI_SERVIDOR", "http://127.0.0.1"};
     teste::PastaTemporaria pasta;
     std::filesystem::path site = pasta.caminho() / "site";
     std::string pacote = std::string(200000, 'p') + "fim";
@@ -109,6 +113,37 @@ TEST_F(Http, PostComCorpoECabecalhos) {
         {.metodo = "POST", .url = servidor.endereco() + "/_teste/pacotes", .corpo = "não é json"});
     ASSERT_TRUE(ruim);
     EXPECT_EQ(ruim->status, 400);
+}
+
+// Nothing but https, and http only while the configured server is http itself: the other
+// schemes libcurl knows (gopher can write a command to a local service, file reads the disk) are
+// refused, in a request and in a redirect alike, before any connection is made.
+TEST_F(Http, SoHttpsOuOHttpDoServidorConfigurado) {
+    auto escuta = plataforma::EscutaLoopback::abrir_loopback();
+    ASSERT_TRUE(escuta) << escuta.error();
+    ASSERT_TRUE(escuta->nao_bloquear());
+    const std::string local = "127.0.0.1:" + std::to_string(escuta->porta());
+    teste::ServidorDev servidor(site);
+    const auto cru =
+        servidor.ajustar_cru({{"cabeca", "HTTP/1.1 302 Found\r\nLocation: gopher://" + local +
+                                             "/_SET%20x%201\r\nContent-Length: 0\r\n\r\n"}});
+    ASSERT_FALSE(cru.empty());
+    const std::string recusados[] = {"gopher://" + local + "/_SET%20x%201",
+                                     "dict://" + local + "/x", "ftp://" + local + "/",
+                                     "file:///etc/hostname", cru + "/redirecionado"};
+    for (const auto& url : recusados) {
+        auto r = enviar_http({.url = url, .limite = std::chrono::seconds(5)});
+        EXPECT_FALSE(r) << url;
+    }
+    {
+        teste::Variavel https{"NUVRA_DORVI_SERVIDOR", "https://servidor.exemplo/"};
+        auto r = enviar_http({.url = servidor.endereco() + "/pacotes/p.zip"});
+        ASSERT_FALSE(r);
+        EXPECT_FALSE(r.error().com_resposta);
+    }
+    auto chegou = escuta->aceitar();
+    ASSERT_TRUE(chegou) << chegou.error();
+    EXPECT_FALSE(chegou->has_value()) << "a refused scheme reached a local service";
 }
 
 // Linux only: Wine's Schannel accepts any certificate, so under Wine the refusal cannot be seen.

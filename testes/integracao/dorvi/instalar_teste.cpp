@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -24,7 +25,8 @@ struct Evento {
 };
 
 // Download and hand-off against the stand-in, with a socket that plays the service: it checks
-// the package file it is given while the request lasts.
+// the package file it is given while the request lasts, private in a folder of its own that
+// only this user can enter, made for it in the temporary folder.
 class Instalar : public ::testing::Test {
   protected:
     teste::PastaTemporaria pasta;
@@ -34,6 +36,7 @@ class Instalar : public ::testing::Test {
     Variavel endereco{"NUVRA_DORVI_SERVIDOR", servidor.endereco()};
     Variavel pipe{"NUVRA_DORVI_PIPE", (pasta.caminho() / "servico.sock").string()};
     Variavel tmpdir{"TMPDIR", tmp.string()};
+    Variavel sem_pasta_de_execucao{"XDG_RUNTIME_DIR", std::nullopt};
     Variavel xdg{"XDG_DATA_HOME", (pasta.caminho() / "dados").string()};
     Variavel local{"NUVRA_APPS_LOCAL", "1"};
     teste::AppFalso app;
@@ -43,11 +46,15 @@ class Instalar : public ::testing::Test {
         pasta.caminho() / "servico.sock", [this](const std::string& linha) {
             const auto pedido = nlohmann::json::parse(linha);
             const std::filesystem::path arquivo = pedido["arquivo"];
-            struct stat st {};
+            const auto pasta_do_arquivo = arquivo.parent_path();
+            struct stat st {
+            }, sp{};
             const bool privado = lstat(arquivo.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-                                 (st.st_mode & 0777) == 0600;
-            vistos.push_back(arquivo.parent_path() == tmp && privado ? teste::ler(arquivo)
-                                                                     : "(ausente)");
+                                 (st.st_mode & 0777) == 0600 &&
+                                 lstat(pasta_do_arquivo.c_str(), &sp) == 0 && S_ISDIR(sp.st_mode) &&
+                                 (sp.st_mode & 0777) == 0700 && sp.st_uid == geteuid();
+            vistos.push_back(pasta_do_arquivo.parent_path() == tmp && privado ? teste::ler(arquivo)
+                                                                              : "(ausente)");
             return resposta_servico + "\n";
         }};
 
@@ -255,6 +262,20 @@ TEST_F(Instalar, RecusaDoServicoVoltaInalteradaEApagaOArquivo) {
         EXPECT_EQ(vistos.back(), conteudo) << "the service saw the package";
         EXPECT_TRUE(tmp_vazio());
     }
+}
+
+// The temporary folder is shared: another user may hold the package's name there first (here
+// a folder, which root cannot remove either). The install goes on beside it.
+TEST_F(Instalar, NomeTomadoNaPastaTemporariaNaoImpede) {
+    const auto conteudo = publicar("app", bytes_de(5000));
+    const auto tomado = tmp / "nuvra-app-1.0.zip";
+    teste::gravar(tomado / "de-outro", "x");
+    auto r = chamar(app, "instalar", {{"id", "app"}});
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(vistos.back(), conteudo);
+    EXPECT_EQ(teste::ler(tomado / "de-outro"), "x");
+    std::filesystem::remove_all(tomado);
+    EXPECT_TRUE(tmp_vazio());
 }
 
 TEST_F(Instalar, SegundoPedidoDaMesmaIdEnquantoOPrimeiroCorre) {

@@ -83,6 +83,10 @@ void ServicoNoSandbox::iniciar() {
     servico->esperar_pronto();
 }
 
+bool ServicoNoSandbox::windows() const {
+    return socket.string().starts_with("\\\\.\\pipe\\");
+}
+
 void esperar_socket(const fs::path& socket) {
     ASSERT_TRUE(
         esperar_ate([&] { return transporte_socket(socket)->aceita(); }, std::chrono::seconds(10)))

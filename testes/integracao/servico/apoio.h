@@ -49,6 +49,9 @@ struct ServicoNoSandbox {
     std::string caminho(const fs::path& arquivo) const;
     // Starts it again (after a crash the test caused), waiting until it takes connections.
     void iniciar();
+    // True when the service under test is the Windows build, reached through its named pipe:
+    // its folders hold names by Windows' rules.
+    bool windows() const;
 };
 
 // Retries the connection for about 10 s, like the application's client.

@@ -198,6 +198,70 @@ TEST_F(Instalacao, FalhasDoInstalarNaoMudamNada) {
     EXPECT_EQ(r, registro("2.0", "bin/jogo", std::nullopt, false));
 }
 
+// "CON" or "NUL.1" name a device on Windows, never a folder: refused there before anything is
+// written, plain versions elsewhere.
+TEST_F(Instalacao, VersoesQueOWindowsNaoTemComoPasta) {
+    for (const std::string versao : {"CON", "NUL.1", "COM1.0", "lpt9", "Aux.2-rc"}) {
+        const auto r = instalar(versao);
+        if (s.windows()) {
+            EXPECT_EQ(r, nlohmann::json::parse(falha("Pacote inválido."))) << versao;
+            EXPECT_FALSE(fs::exists(s.programas / "jogo")) << versao;
+        } else {
+            EXPECT_EQ(r["ok"], true) << versao << ": " << r;
+        }
+    }
+}
+
+// Where folders ignore case, "1.0-rc" and "1.0-RC" are one folder: the second install takes the
+// first one's place, and nothing rolls back onto the folder being served.
+TEST_F(Instalacao, VersoesQueSoDiferemNaCaixa) {
+    ASSERT_EQ(instalar("1.0-rc")["ok"], true);
+    if (s.windows()) {
+        EXPECT_EQ(instalar("1.0-RC"), registro("1.0-RC", "bin/jogo", std::nullopt, false));
+        EXPECT_EQ(pedir_id("voltar", "jogo"),
+                  nlohmann::json::parse(falha("Não há versão anterior guardada.")));
+        EXPECT_EQ(ler(s.programas / "jogo" / "1.0-RC" / "leia.txt"), "1.0-RC");
+        // A record that names the served folder twice, as earlier installs wrote it.
+        escrever(s.programas / "jogo" / "atual.json",
+                 "{\"versao\":\"1.0-RC\",\"exe\":\"bin/jogo\",\"anterior\":\"1.0-rc\"}");
+        EXPECT_EQ(pedir_id("voltar", "jogo"),
+                  nlohmann::json::parse(falha("A versão anterior não está mais no computador.")));
+    } else {
+        EXPECT_EQ(instalar("1.0-RC"), registro("1.0-RC", "bin/jogo", "1.0-rc", false));
+        EXPECT_EQ(pedir_id("voltar", "jogo"), registro("1.0-rc", "bin/jogo", "1.0-RC", true));
+    }
+}
+
+// A link among a program's files goes with them; what it points to, outside the programs
+// root, stays: in the cleanup of old versions, in a reinstall and in an uninstall.
+TEST_F(Instalacao, LigacoesSaoRemovidasSemSeguir) {
+    const auto fora = s.sandbox.raiz / "fora";
+    const std::string alvos[] = {"versao-antiga", "ao-lado", "reinstalada", "desinstalada"};
+    for (const auto& alvo : alvos)
+        escrever(fora / alvo / "guardado.txt", "guardado");
+    const auto jogo = s.programas / "jogo";
+    ASSERT_EQ(instalar("1.0")["ok"], true);
+    fs::create_directory_symlink(fora / "versao-antiga", jogo / "1.0" / "dados");
+    fs::create_directory_symlink(fora / "ao-lado", jogo / "ligada");
+    ASSERT_EQ(instalar("1.1")["ok"], true);
+    ASSERT_EQ(instalar("1.2")["ok"], true);
+    fs::create_directory_symlink(fora / "reinstalada", jogo / "1.2" / "dados");
+    ASSERT_EQ(instalar("1.2")["ok"], true);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(jogo / "1.2" / "dados")));
+    fs::create_directory_symlink(fora / "desinstalada", jogo / "1.2" / "dados");
+    const auto desinstalado = pedir_id("desinstalar", "jogo");
+    for (const auto& alvo : alvos)
+        EXPECT_EQ(ler(fora / alvo / "guardado.txt"), "guardado") << alvo;
+    // Wine shows these links as reparse points, but will not remove one while the folder it
+    // points to holds anything (Windows does): there the links stay, and the uninstall fails.
+    // That the removal takes a link itself is checked apart from the call in the Windows
+    // build's own tests (ArquivoWindows.RemocaoNuncaEntraNumaLigacao).
+    if (!s.windows()) {
+        EXPECT_EQ(desinstalado, (nlohmann::json{{"ok", true}, {"resultado", nullptr}}));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(jogo)));
+    }
+}
+
 TEST_F(Instalacao, ModosDosArquivos) {
     const auto com_modo = [](const std::string& nome, const std::string& dados, int modo) {
         return nlohmann::json{{"nome", nome}, {"dados", dados}, {"modo", modo}};

@@ -135,6 +135,14 @@ TEST_F(Pacotes, HostisRecusadosSemEscreverFora) {
         {"barra-invertida", entradas_com(entrada("\\fora.txt", "x")), caminho},
         {"unidade", entradas_com(entrada("C:fora.txt", "x")), caminho},
         {"rede", entradas_com(entrada("\\\\srv\\x\\fora.txt", "x")), caminho},
+        // A drive further in makes the path library drop what stands before it: Windows then
+        // writes into the service's current folder.
+        {"unidade-no-meio", entradas_com(entrada("x/c:./fora.txt", "x")), caminho},
+        {"unidade-maiuscula-no-meio", entradas_com(entrada("x/C:./fora.txt", "x")), caminho},
+        {"unidade-com-pasta", entradas_com(entrada("x/c:./sub/fora.txt", "x")), caminho},
+        {"dois-pontos", entradas_com(entrada("1:um.txt", "x")), caminho},
+        {"fluxo", entradas_com(entrada("antes.txt:ads", "x")), caminho},
+        {"fluxo-de-dados", entradas_com(entrada("x.txt::$DATA", "x")), caminho},
         // Not named "nul": that is a device on Windows, whose service this table also serves.
         {"nul-no-nome", entradas_com({{"nome_hex", "617070002e747874"}, {"dados", "x"}}), caminho},
         {"bzip2", entradas_com(entrada("app", "x", "bzip2")), corrompido},
@@ -155,6 +163,57 @@ TEST_F(Pacotes, HostisRecusadosSemEscreverFora) {
             << c.nome;
         EXPECT_FALSE(fs::exists(s.sandbox.raiz / "fora.txt"));
         EXPECT_FALSE(fs::exists("/tmp/fora.txt"));
+    }
+}
+
+// Devices, names Windows would cut at a trailing point or space, and the characters it reserves:
+// refused by the Windows service before they can swallow a file or replace another, plain
+// files elsewhere.
+TEST_F(Pacotes, NomesQueOWindowsNaoGuarda) {
+    const std::string nomes[] = {"NUL",    "x/COM1",       "x/nul.txt", "Lpt1.log.txt", "aux .txt",
+                                 "x.txt ", "bin/app.exe.", "pasta./y",  "a<b>.txt",     "p|q?.txt"};
+    int versao = 0;
+    for (const auto& nome : nomes) {
+        const auto zip =
+            zip_python(s.sandbox.raiz / ("win-" + std::to_string(versao) + ".zip"),
+                       descricao({entrada("bin/app.exe", "programa"), entrada(nome, "outro")}));
+        const std::string v = std::to_string(++versao);
+        const auto r = instalar_pacote(s.socket, "win", v, "bin/app.exe", zip);
+        if (s.windows()) {
+            EXPECT_EQ(r, nlohmann::json::parse(falha("Pacote com caminho inválido."))) << nome;
+            EXPECT_FALSE(fs::exists(s.programas / "win" / v)) << nome;
+        } else {
+            ASSERT_EQ(r["ok"], true) << nome << ": " << r;
+            EXPECT_EQ(ler(s.programas / "win" / v / "bin" / "app.exe"), "programa") << nome;
+        }
+    }
+}
+
+// Names that differ only in letter case, beyond ASCII too, are one file where the folders
+// ignore case: written one after the other, the later wins, every time.
+TEST_F(Pacotes, NomesQueSoDiferemNaCaixaSaoEscritosEmOrdem) {
+    const std::vector<std::pair<std::string, std::string>> pares = {
+        {"\u00c9", "\u00e9"}, {"\u0416", "\u0436"}, {"\u03a9", "\u03c9"}, {"\u00c7", "\u00e7"},
+        {"\u00d1", "\u00f1"}, {"\u0100", "\u0101"}, {"\u00c5", "\u00e5"}, {"\u00d8", "\u00f8"}};
+    const std::string maiusculas(300000, 'M'), minusculas(200000, 'm');
+    std::vector<nlohmann::json> entradas = {entrada("app", "x")};
+    for (const auto& [grande, pequena] : pares) {
+        entradas.push_back(entrada(grande + ".txt", maiusculas));
+        entradas.push_back(entrada(pequena + ".txt", minusculas));
+    }
+    const auto zip = zip_python(s.sandbox.raiz / "caixa.zip", descricao(entradas));
+    const auto r = instalar_pacote(s.socket, "caixa", "1", "app", zip);
+    ASSERT_EQ(r["ok"], true) << r;
+    const auto pasta = s.programas / "caixa" / "1";
+    for (const auto& [grande, pequena] : pares) {
+        if (s.transporte->distingue_caixa()) {
+            EXPECT_EQ(ler(pasta / (grande + ".txt")), maiusculas) << grande;
+            EXPECT_EQ(ler(pasta / (pequena + ".txt")), minusculas) << pequena;
+        } else {
+            // The first entry named the file; the second wrote it.
+            EXPECT_EQ(ler(pasta / (grande + ".txt")), minusculas) << grande;
+            EXPECT_FALSE(fs::exists(pasta / (pequena + ".txt"))) << pequena;
+        }
     }
 }
 

@@ -4,18 +4,44 @@
 
 #include "dorvi/src/autoatualizar_manifesto.h"
 #include "dorvi/src/autoatualizar_versao.h"
+#include "plataforma/processo.h"
 
 namespace nuvra::dorvi {
 namespace {
 
 constexpr std::string_view atual = "0.2.1";
+
+#ifdef _WIN32
+constexpr std::string_view chave_setup = "windows-x86_64-nsis", chave_generica = "windows-x86_64",
+                           chave_de_outro_sistema = "linux-x86_64";
+constexpr std::string_view nenhuma_plataforma =
+    "None of the fallback platforms `[\"windows-x86_64-nsis\", \"windows-x86_64\"]` were found "
+    "in the response `platforms` object";
+#else
+constexpr std::string_view chave_setup = "linux-x86_64-setup", chave_generica = "linux-x86_64",
+                           chave_de_outro_sistema = "windows-x86_64";
 constexpr std::string_view nenhuma_plataforma =
     "None of the fallback platforms `[\"linux-x86_64-setup\", \"linux-x86_64\"]` were found in "
     "the response `platforms` object";
+#endif
+
+// The manifest with {setup}, {generica} and {outra} replaced by this build's keys and one of
+// the other system's.
+std::string com_chaves(std::string_view modelo) {
+    std::string texto(modelo);
+    for (const auto& [marca, chave] :
+         {std::pair{std::string_view("{setup}"), chave_setup},
+          std::pair{std::string_view("{generica}"), chave_generica},
+          std::pair{std::string_view("{outra}"), chave_de_outro_sistema}}) {
+        for (auto i = texto.find(marca); i != std::string::npos; i = texto.find(marca))
+            texto.replace(i, marca.size(), chave);
+    }
+    return texto;
+}
 
 std::string manifesto_com_versao(std::string_view versao) {
-    return R"({"version":")" + std::string(versao) +
-           R"(","platforms":{"linux-x86_64":{"url":"https://h/s","signature":"A"}}})";
+    return com_chaves(R"({"version":")" + std::string(versao) +
+                      R"(","platforms":{"{generica}":{"url":"https://h/s","signature":"A"}}})");
 }
 
 struct CasoVersao {
@@ -43,7 +69,8 @@ TEST(VersaoAnunciada, OVNaoEntraNoNomeDoArquivo) {
     auto r = avaliar_resposta(200, manifesto_com_versao("v0.3.0"), atual);
     ASSERT_TRUE(r.has_value() && r->has_value());
     EXPECT_EQ((*r)->versao, "0.3.0");
-    EXPECT_EQ(nome_arquivo_instalador((*r)->versao), "nuvra-dorvi-0.3.0-setup");
+    EXPECT_EQ(nome_arquivo_instalador((*r)->versao),
+              plataforma::nome_de_executavel("nuvra-dorvi-0.3.0-setup"));
 }
 
 TEST(VersaoAnunciada, VersoesIncompletasOuMalFormadasFalham) {
@@ -86,7 +113,7 @@ class Manifesto : public testing::TestWithParam<CasoManifesto> {};
 
 TEST_P(Manifesto, EscolheODownloadOuFalhaComOTexto) {
     const auto& c = GetParam();
-    auto r = avaliar_resposta(200, c.corpo, atual);
+    auto r = avaliar_resposta(200, com_chaves(c.corpo), atual);
     if (!c.falha.empty()) {
         ASSERT_FALSE(r.has_value()) << "update to " << (*r ? (*r)->download.url : "none");
         EXPECT_TRUE(r.error().starts_with(c.falha)) << r.error();
@@ -107,24 +134,24 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CasoManifesto{"PlataformasAntesDaUrl",
                       R"({"version":"0.3.0","url":"https://h/t","signature":"S-t",
-                          "platforms":{"linux-x86_64":{"url":"https://h/p","signature":"S-p"}}})",
+                          "platforms":{"{generica}":{"url":"https://h/p","signature":"S-p"}}})",
                       "https://h/p", ""},
         CasoManifesto{"SetupAntesDaGenerica",
                       R"({"version":"0.3.0","platforms":{
-                          "linux-x86_64":{"url":"https://h/g","signature":"S-g"},
-                          "linux-x86_64-setup":{"url":"https://h/s","signature":"S-s","x":1}}})",
+                          "{generica}":{"url":"https://h/g","signature":"S-g"},
+                          "{setup}":{"url":"https://h/s","signature":"S-s","x":1}}})",
                       "https://h/s", ""},
         CasoManifesto{"UrlDoTopoSemPlataformas",
                       R"({"name":"0.3.0","url":"https://h/t","signature":"S-t","platforms":null})",
                       "https://h/t", ""},
         CasoManifesto{"EntradaRuimDeOutraPlataforma",
                       R"({"version":"0.3.0","platforms":{
-                          "linux-x86_64":{"url":"https://h/g","signature":"S-g"},
-                          "windows-x86_64":{"url":"nao e url","signature":"S-w"}}})",
-                      "", "invalid value for `url` in platform `windows-x86_64`: "},
+                          "{generica}":{"url":"https://h/g","signature":"S-g"},
+                          "{outra}":{"url":"nao e url","signature":"S-w"}}})",
+                      "", "invalid value for `url` in platform `"},
         CasoManifesto{"EntradaSemAssinatura",
                       R"({"version":"0.3.0","platforms":{
-                          "linux-x86_64":{"url":"https://h/g","signature":"S-g"},
+                          "{generica}":{"url":"https://h/g","signature":"S-g"},
                           "darwin-aarch64":{"url":"https://h/d"}}})",
                       "", "missing field `signature` in platform `darwin-aarch64`"},
         CasoManifesto{
@@ -133,11 +160,11 @@ INSTANTIATE_TEST_SUITE_P(
             "invalid value for `url` in platform `x`: "},
         CasoManifesto{"UrlDoTopoRelativaComPlataformas",
                       R"({"version":"0.3.0","url":"/t","signature":"S-t",
-                          "platforms":{"linux-x86_64":{"url":"https://h/p","signature":"S-p"}}})",
+                          "platforms":{"{generica}":{"url":"https://h/p","signature":"S-p"}}})",
                       "", "invalid value for `url`: "},
         CasoManifesto{"NenhumaPlataformaNossa",
                       R"({"version":"0.3.0","url":"https://h/t","signature":"S-t",
-                          "platforms":{"windows-x86_64":{"url":"https://h/w","signature":"S-w"}}})",
+                          "platforms":{"{outra}":{"url":"https://h/w","signature":"S-w"}}})",
                       "", nenhuma_plataforma},
         CasoManifesto{"SemAtualizacaoNaoOlhaAPlataforma", R"({"version":"0.2.1","platforms":{}})",
                       "", ""},
@@ -165,6 +192,25 @@ INSTANTIATE_TEST_SUITE_P(
         CasoManifesto{"CorpoVazio", "", "", "error decoding response body: "},
         CasoManifesto{"NaoEObjeto", R"(["0.3.0"])", "", "invalid type"}),
     [](const auto& caso) { return std::string(caso.param.nome); });
+
+// The manifest as the maker writes it for each system: only that system's two keys.
+TEST(Manifesto, ChavesDoSistemaDestaCompilacao) {
+#ifdef _WIN32
+    const std::string_view corpo = R"({"version":"0.3.0","platforms":{
+        "windows-x86_64":{"url":"https://h/g","signature":"S-g"},
+        "windows-x86_64-nsis":{"url":"https://h/n","signature":"S-n"}}})";
+    const std::string_view escolhida = "https://h/n";
+#else
+    const std::string_view corpo = R"({"version":"0.3.0","platforms":{
+        "linux-x86_64":{"url":"https://h/g","signature":"S-g"},
+        "linux-x86_64-setup":{"url":"https://h/s","signature":"S-s"}}})";
+    const std::string_view escolhida = "https://h/s";
+#endif
+    auto r = avaliar_resposta(200, corpo, atual);
+    ASSERT_TRUE(r.has_value()) << r.error();
+    ASSERT_TRUE(r->has_value());
+    EXPECT_EQ((*r)->download.url, escolhida);
+}
 
 TEST(RespostaDaVerificacao, StatusDecideAntesDoCorpo) {
     auto sem_conteudo = avaliar_resposta(204, "", atual);

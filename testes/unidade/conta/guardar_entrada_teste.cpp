@@ -18,11 +18,13 @@ class CofreFalso : public CofreAcesso {
   public:
     explicit CofreFalso(std::optional<std::string> falha) : falha_(std::move(falha)) {}
     Resultado<void> guardar(std::string_view token) override {
-        conta_ao_guardar = teste::ler(pasta_dados() / "conta.json");
+        const auto conta = *pasta_dados() / "conta.json";
+        if (std::filesystem::is_regular_file(conta)) conta_ao_guardar = teste::ler(conta);
         if (falha_) return falha(*falha_);
         guardado = std::string(token);
         return {};
     }
+    void apagar() override { guardado.reset(); }
     std::optional<std::string> guardado;
     std::string conta_ao_guardar;
 
@@ -41,8 +43,9 @@ class GuardarEntrada : public testing::Test {
         {"dispositivo", "t-novo"},
         {"conta", {{"id", "u-2"}, {"nome", "Nova"}, {"email", "n@exemplo.com"}}}};
 
-    void SetUp() override { guardar_conta(antiga); }
-    std::string conta_guardada() const { return teste::ler(pasta_dados() / "conta.json"); }
+    void SetUp() override { ASSERT_TRUE(guardar_conta(antiga)); }
+    std::filesystem::path caminho_conta() const { return *pasta_dados() / "conta.json"; }
+    std::string conta_guardada() const { return teste::ler(caminho_conta()); }
 };
 
 TEST_F(GuardarEntrada, CofreQueFalhaDeixaAContaAnterior) {
@@ -60,6 +63,19 @@ TEST_F(GuardarEntrada, TokenGuardadoAntesDeTrocarAConta) {
     EXPECT_EQ(cofre.guardado, "t-novo");
     EXPECT_EQ(cofre.conta_ao_guardar, texto_antiga);
     EXPECT_EQ(conta_guardada(), texto_json(escrever_conta(nova)));
+}
+
+// The earlier account can be neither replaced nor removed (a folder with something in it stands
+// in its place; a read-only data folder does the same for a user other than root): it must not
+// be shown beside the new token, so the new token goes and the sign-in fails.
+TEST_F(GuardarEntrada, ContaQueNaoSaiLevaOTokenNovo) {
+    std::filesystem::remove(caminho_conta());
+    teste::gravar(caminho_conta() / "preso", "x");
+    CofreFalso cofre(std::nullopt);
+    auto r = guardar_entrada(resposta, cofre);
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().starts_with("Não consegui guardar a conta: ")) << r.error();
+    EXPECT_EQ(cofre.guardado, std::nullopt);
 }
 
 }  // namespace

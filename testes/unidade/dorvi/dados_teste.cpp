@@ -6,6 +6,7 @@
 
 #include "ambiente.h"
 #include "dorvi/src/dados.h"
+#include "dorvi/src/inicio.h"
 
 namespace nuvra::dorvi {
 namespace {
@@ -63,6 +64,23 @@ TEST_F(Log, SemPastaDeDadosNadaAconteceENadaECriado) {
     escrever_log("perdida");
     EXPECT_FALSE(std::filesystem::exists(log.parent_path()));
 }
+
+#ifndef _WIN32
+// A link planted where the app's files go points at someone else's file: it is neither appended
+// to nor rewritten.
+TEST_F(Log, LigacaoNoLugarDoArquivoNaoESeguida) {
+    const auto alheio = pasta.caminho() / "de-outro";
+    teste::gravar(alheio, "intacto");
+    std::filesystem::create_directories(log.parent_path());
+    for (const char* nome : {"dorvi.log", "dorvi.json"})
+        std::filesystem::create_symlink(alheio, log.parent_path() / nome);
+    escrever_log("linha");
+    escrever_dorvi_json(log.parent_path(), "/a/NuvraDorvi");
+    EXPECT_EQ(teste::ler(alheio), "intacto");
+    EXPECT_TRUE(std::filesystem::is_regular_file(
+        std::filesystem::symlink_status(log.parent_path() / "dorvi.json")));
+}
+#endif
 
 }  // namespace
 }  // namespace nuvra::dorvi

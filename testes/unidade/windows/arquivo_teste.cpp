@@ -4,6 +4,7 @@
 
 #include "pasta_teste.h"
 #include "plataforma/arquivo.h"
+#include "plataforma/windows/remocao.h"
 
 namespace nuvra::plataforma {
 namespace {
@@ -105,6 +106,54 @@ TEST(ArquivoWindows, ArquivoNovoSubstituiOConteudoAnterior) {
     ASSERT_TRUE(novo->assentar());
     ASSERT_TRUE(novo->fechar());
     EXPECT_EQ(ler(alvo), "curto");
+}
+
+TEST(ArquivoWindows, RemoverArvoreApagaTudoEContaOQueRemoveu) {
+    teste::PastaTeste pasta;
+    const auto arvore = pasta.caminho() / L"versão";
+    std::filesystem::create_directories(arvore / "a" / "b");
+    escrever(arvore / "a" / "b" / "x", "x");
+    escrever(arvore / "y", "y");
+    const auto r = remover_arvore(arvore);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(*r, 5u);
+    EXPECT_FALSE(std::filesystem::exists(arvore));
+    EXPECT_EQ(remover_arvore(arvore), Resultado<std::uintmax_t>(0u));
+    escrever(pasta.caminho() / "solto", "z");
+    EXPECT_EQ(remover_arvore(pasta.caminho() / "solto"), Resultado<std::uintmax_t>(1u));
+}
+
+// Wine makes no junctions, and will not remove a link to a folder that holds anything, so the
+// choice the removal makes from a listing's attributes is checked here apart from the calls
+// that act on it.
+TEST(ArquivoWindows, RemocaoNuncaEntraNumaLigacao) {
+    const struct {
+        DWORD atributos;
+        Remocao esperada;
+    } casos[] = {
+        {FILE_ATTRIBUTE_DIRECTORY, Remocao::pasta},
+        {FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY, Remocao::pasta},
+        {FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, Remocao::ligacao_pasta},
+        {FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_HIDDEN,
+         Remocao::ligacao_pasta},
+        {FILE_ATTRIBUTE_REPARSE_POINT, Remocao::arquivo},
+        {FILE_ATTRIBUTE_NORMAL, Remocao::arquivo},
+        {FILE_ATTRIBUTE_ARCHIVE, Remocao::arquivo},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(como_remover(c.atributos), c.esperada) << c.atributos;
+}
+
+// Folders here ignore letter case beyond ASCII too.
+TEST(ArquivoWindows, ChaveDeNomeJuntaOQueOSistemaTomaPorUmSo) {
+    EXPECT_TRUE(nomes_como_no_windows());
+    for (const auto& [a, b] : {std::pair{"app.EXE", "APP.exe"},
+                               {"\xC3\x89.txt", "\xC3\xA9.txt"},
+                               {"\xD0\x96", "\xD0\xB6"},
+                               {"1.0-rc", "1.0-RC"}})
+        EXPECT_TRUE(mesmo_nome(a, b)) << a << " " << b;
+    for (const auto& [a, b] : {std::pair{"a", "b"}, {"e.txt", "\xC3\xA9.txt"}, {"1.0", "1.0-rc"}})
+        EXPECT_FALSE(mesmo_nome(a, b)) << a << " " << b;
 }
 
 }  // namespace

@@ -1,0 +1,86 @@
+// Where a file handed to the service waits: a place nobody else can have claimed, gone again
+// with the answer.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "ambiente.h"
+#include "dorvi/src/entrega.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace nuvra::dorvi {
+namespace {
+
+namespace fs = std::filesystem;
+using teste::Variavel;
+
+#ifndef _WIN32
+// A folder made anew, 0700 and this user's, under XDG_RUNTIME_DIR only when that is the user's
+// own private folder; else in TMPDIR, whatever already lies there under the file's name.
+TEST(ArquivoDeEntrega, EmPastaPropriaNovaQueSomeDepois) {
+    teste::PastaTemporaria caixa;
+    const auto tmp = caixa.caminho() / "tmp";
+    const auto execucao = caixa.caminho() / "run";
+    const auto aberta = caixa.caminho() / "aberta";
+    const auto ligacao = caixa.caminho() / "ligacao";
+    for (const auto& p : {tmp, execucao, aberta})
+        fs::create_directories(p);
+    fs::permissions(execucao, fs::perms(0700));
+    fs::permissions(aberta, fs::perms(0755));
+    fs::create_directory_symlink(execucao, ligacao);
+    teste::gravar(tmp / "nuvra-x-1.0.zip" / "de-outro", "x");
+    Variavel tmpdir("TMPDIR", tmp.string());
+
+    const struct {
+        std::optional<std::string> xdg;
+        fs::path base;
+    } casos[] = {{execucao.string(), execucao},
+                 {std::nullopt, tmp},
+                 {"relativa", tmp},
+                 {aberta.string(), tmp},
+                 {ligacao.string(), tmp}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.xdg.value_or("(unset)"));
+        Variavel xdg("XDG_RUNTIME_DIR", caso.xdg);
+        fs::path pasta;
+        {
+            auto arquivo = ArquivoDeEntrega::gravar("nuvra-x-1.0.zip", "pacote");
+            ASSERT_TRUE(arquivo) << arquivo.error();
+            pasta = arquivo->caminho().parent_path();
+            EXPECT_EQ(pasta.parent_path(), caso.base);
+            EXPECT_EQ(arquivo->caminho().filename(), "nuvra-x-1.0.zip");
+            EXPECT_EQ(teste::ler(arquivo->caminho()), "pacote");
+            struct stat st {};
+            ASSERT_EQ(lstat(pasta.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+            EXPECT_EQ(st.st_mode & 0777, 0700u);
+            EXPECT_EQ(st.st_uid, geteuid());
+        }
+        EXPECT_FALSE(fs::exists(pasta));
+    }
+    EXPECT_EQ(teste::ler(tmp / "nuvra-x-1.0.zip" / "de-outro"), "x");
+}
+#else
+// The user's own temporary folder; only the file goes afterwards.
+TEST(ArquivoDeEntrega, NaPastaTemporariaDoUsuario) {
+    teste::PastaTemporaria caixa;
+    Variavel tmp("TMP", caixa.caminho().string());
+    {
+        auto arquivo = ArquivoDeEntrega::gravar("nuvra-x-1.0.zip", "pacote");
+        ASSERT_TRUE(arquivo) << arquivo.error();
+        EXPECT_TRUE(fs::equivalent(arquivo->caminho().parent_path(), caixa.caminho()));
+        EXPECT_EQ(teste::ler(arquivo->caminho()), "pacote");
+    }
+    EXPECT_TRUE(fs::exists(caixa.caminho()));
+    EXPECT_TRUE(fs::is_empty(caixa.caminho()));
+}
+#endif
+
+}  // namespace
+}  // namespace nuvra::dorvi
