@@ -7,6 +7,7 @@
 
 #include "comum/caminho_texto.h"
 #include "plataforma/ambiente.h"
+#include "plataforma/pasta_servico.h"
 #include "plataforma/pastas.h"
 #include "plataforma/processo.h"
 
@@ -49,16 +50,31 @@ std::filesystem::path pasta_dados_servico() {
     return dados_do_sistema() / "Nuvra";
 }
 
-void escrever_log_servico(std::string_view texto) {
-    const auto pasta = pasta_dados_servico();
-    std::error_code ec;
-    std::filesystem::create_directories(pasta, ec);
+namespace {
+
+void acrescentar_ao_log(const std::filesystem::path& pasta, std::string_view texto) {
     std::ofstream log(pasta / "servico.log", std::ios::binary | std::ios::app);
     if (!log) return;
     const auto segundos = std::chrono::duration_cast<std::chrono::seconds>(
                               std::chrono::system_clock::now().time_since_epoch())
                               .count();
     log << (segundos < 0 ? 0 : segundos) << ' ' << texto << '\n';
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> pasta_dados_confiavel() {
+    const auto pasta = pasta_dados_servico();
+    std::error_code ec;
+    std::filesystem::create_directories(pasta.parent_path(), ec);
+    auto pronta = plataforma::preparar_pasta_servico(pasta, true);
+    if (!pronta) return std::nullopt;
+    if (*pronta) acrescentar_ao_log(pasta, "pasta recusada e refeita: " + **pronta);
+    return pasta;
+}
+
+void escrever_log_servico(std::string_view texto) {
+    if (const auto pasta = pasta_dados_confiavel()) acrescentar_ao_log(*pasta, texto);
 }
 
 }  // namespace nuvra::servico

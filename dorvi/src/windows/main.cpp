@@ -18,6 +18,7 @@
 #include "dorvi/src/windows/instancia.h"
 #include "dorvi/src/windows/janela.h"
 #include "dorvi/src/windows/vista_web.h"
+#include "plataforma/bibliotecas.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ Resultado<void> iniciar_ciclo(Aplicativo& app) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    nuvra::plataforma::restringir_busca_de_bibliotecas();
     const Chamado chamado = chamado_deste_processo();
     // Everything built here lives until the process ends.
     AplicativoWindows* app = nullptr;
