@@ -34,3 +34,21 @@ _biblioteca_windows(PkgConfig::LIBDEFLATE ARQUIVOS deflate)
 
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${_bib}/include)
+
+# The web view's SDK, restored from NuGet into the same cache (scripts/webview2-windows): its
+# headers and its loader, WebView2Loader.dll, which ships beside NuvraDorvi.exe. The package's
+# static loader is built by MSVC and needs that compiler's runtime, which mingw-w64 lacks.
+find_path(NUVRA_WEBVIEW2_INCLUDE WebView2.h PATHS ${_bib}/webview2/include NO_DEFAULT_PATH
+          NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+find_file(NUVRA_WEBVIEW2_OPCOES WebView2EnvironmentOptions.h PATHS ${_bib}/webview2/include
+          NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+find_file(NUVRA_WEBVIEW2_CARREGADOR WebView2Loader.dll PATHS ${_bib}/webview2/x64 NO_DEFAULT_PATH
+          NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+# WebView2.h names <EventToken.h>, which mingw-w64 spells in lower case.
+file(WRITE ${CMAKE_BINARY_DIR}/webview2-mingw/EventToken.h "#include <eventtoken.h>\n")
+add_library(webview2::sdk INTERFACE IMPORTED)
+set_target_properties(webview2::sdk PROPERTIES
+  INTERFACE_SYSTEM_INCLUDE_DIRECTORIES "${NUVRA_WEBVIEW2_INCLUDE};${CMAKE_BINARY_DIR}/webview2-mingw"
+  INTERFACE_INCLUDE_DIRECTORIES "${NUVRA_WEBVIEW2_INCLUDE};${CMAKE_BINARY_DIR}/webview2-mingw")
+
+find_program(BROTLI_EXE brotli REQUIRED NO_CMAKE_FIND_ROOT_PATH)

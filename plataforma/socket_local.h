@@ -13,11 +13,17 @@
 
 namespace nuvra::plataforma {
 
+// Who the client is, as the system needs it to act with the client's rights (see
+// arquivo_cliente.h); only plataforma/ sees its insides.
+struct IdentidadeCliente;
+
 // The process at the other end of a connection, as the kernel reports it. The uid stands for
-// the user's session. Zero pid and no uid when the kernel cannot tell.
+// the user's session. Zero pid and no uid when the kernel cannot tell; no identity when the
+// system could not give it.
 struct Peer {
     std::uint32_t pid = 0;
     std::optional<std::uint32_t> uid;
+    std::shared_ptr<const IdentidadeCliente> identidade;
 };
 
 // NUVRA_DORVI_PIPE when set and not empty, else caminho_socket_padrao().
@@ -42,6 +48,7 @@ class ConexaoLocal {
     void definir_prazo(std::chrono::steady_clock::time_point prazo) { prazo_ = prazo; }
     // Tells the peer nothing more will be written (it reads the end of the stream).
     void encerrar_envio();
+    // On Windows the client's identity is that of the last message read: ask after reading.
     Peer peer() const;
     // The reply is complete. Where the connection is the listening endpoint itself (a named pipe
     // instance) the client is given the time to take it and the connection ends here, so that
@@ -54,6 +61,7 @@ class ConexaoLocal {
     explicit ConexaoLocal(std::unique_ptr<Estado> estado);
 
   private:
+    friend bool servido_pelo_sistema(const ConexaoLocal& conexao);
     std::unique_ptr<Estado> estado_;
     std::optional<std::chrono::steady_clock::time_point> prazo_;
 };
@@ -63,6 +71,11 @@ inline constexpr std::string_view falha_descritor = "descritor de segurança";
 
 // One attempt to connect; the failure text is the system's.
 [[nodiscard]] Resultado<ConexaoLocal> conectar_local(const std::filesystem::path& caminho);
+
+// Whether the server end of a client's connection is held by the service, which runs as the
+// system's own account: on Windows, anyone able to make an instance of the name could answer
+// otherwise. The Linux socket lies in a folder only root may write, so there it is true.
+[[nodiscard]] bool servido_pelo_sistema(const ConexaoLocal& conexao);
 
 class EscutaLocal {
   public:

@@ -21,9 +21,16 @@ Resultado<plataforma::ConexaoLocal> abrir_com_tentativas(
 
 Resultado<nlohmann::json> enviar_pedido(const Pedido& pedido) {
     const auto caminho = plataforma::caminho_socket_servico();
-    auto conexao =
-        abrir_com_tentativas([&] { return plataforma::conectar_local(caminho); },
-                             [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
+    // Only the service is told anything: a server of the name that is not the system's own
+    // counts as a failed open, and the request is never written to it.
+    const auto abrir = [&]() -> Resultado<plataforma::ConexaoLocal> {
+        auto conexao = plataforma::conectar_local(caminho);
+        if (conexao && !plataforma::servido_pelo_sistema(*conexao))
+            return falha(std::string(texto_servico_parado));
+        return conexao;
+    };
+    auto conexao = abrir_com_tentativas(
+        abrir, [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
     if (!conexao) return falha(std::move(conexao.error()));
     if (auto escrito = conexao->escrever(escrever_linha(valor_pedido(pedido))); !escrito) {
         return falha(std::move(escrito.error()));

@@ -13,6 +13,9 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include "plataforma/linux/identidade_cliente.h"
 
 namespace nuvra::plataforma {
 
@@ -141,12 +144,41 @@ void ConexaoLocal::encerrar_envio() {
     ::shutdown(descritor(estado_), SHUT_WR);
 }
 
+namespace {
+
+// The peer's supplementary groups as the kernel took them at connect time; none when it cannot
+// tell, and then no identity is given: files would be opened with too few rights or too many.
+std::optional<std::vector<gid_t>> grupos_do_peer(int fd) {
+    std::vector<gid_t> grupos(64);
+    for (;;) {
+        socklen_t n = static_cast<socklen_t>(grupos.size() * sizeof(gid_t));
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERGROUPS, grupos.data(), &n) == 0) {
+            grupos.resize(n / sizeof(gid_t));
+            return grupos;
+        }
+        if (errno != ERANGE || n <= grupos.size() * sizeof(gid_t)) return std::nullopt;
+        grupos.resize(n / sizeof(gid_t));
+    }
+}
+
+}  // namespace
+
 Peer ConexaoLocal::peer() const {
     ucred c{};
     socklen_t n = sizeof c;
-    if (::getsockopt(descritor(estado_), SOL_SOCKET, SO_PEERCRED, &c, &n) != 0 || n != sizeof c)
-        return {};
-    return Peer{static_cast<std::uint32_t>(c.pid), static_cast<std::uint32_t>(c.uid)};
+    const int fd = descritor(estado_);
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &c, &n) != 0 || n != sizeof c) return {};
+    Peer p{static_cast<std::uint32_t>(c.pid), static_cast<std::uint32_t>(c.uid), nullptr};
+    if (auto grupos = grupos_do_peer(fd)) {
+        p.identidade = std::make_shared<IdentidadeCliente>(
+            IdentidadeCliente{c.uid, c.gid, std::move(*grupos)});
+    }
+    return p;
+}
+
+// The socket's folder is root's alone: whoever listens there is the service.
+bool servido_pelo_sistema(const ConexaoLocal&) {
+    return true;
 }
 
 Resultado<ConexaoLocal> conectar_local(const std::filesystem::path& caminho) {

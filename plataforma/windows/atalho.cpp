@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "plataforma/ambiente.h"
 #include "plataforma/windows/linha_comando.h"
 #include "plataforma/windows/texto_largo.h"
 
@@ -34,23 +35,21 @@ std::string texto_com_substituicao(const fs::path& caminho) {
     return texto;
 }
 
-// PowerShell by the executable search path, as a shell would find it.
+// PowerShell where Windows keeps it, never through PATH: a folder on the machine's PATH that
+// users may write would otherwise choose what runs as the system.
 std::optional<fs::path> achar_powershell() {
-    const DWORD tamanho_path = GetEnvironmentVariableW(L"PATH", nullptr, 0);
-    if (tamanho_path == 0) return std::nullopt;
-    std::wstring path(tamanho_path, L'\0');
-    path.resize(GetEnvironmentVariableW(L"PATH", path.data(), tamanho_path));
-    std::wstring achado(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = SearchPathW(path.c_str(), L"powershell.exe", nullptr,
-                                    static_cast<DWORD>(achado.size()), achado.data(), nullptr);
-        if (n == 0) return std::nullopt;
-        if (n < achado.size()) {
-            achado.resize(n);
-            return fs::path(achado);
-        }
-        achado.resize(n);
+#ifdef NUVRA_GANCHOS_TESTE
+    // Test builds only: Wine has no PowerShell, the tests bring a stand-in.
+    if (auto falso = variavel_ambiente("NUVRA_TESTE_POWERSHELL")) {
+        auto caminho = caminho_de_utf8(*falso);
+        return caminho ? std::optional<fs::path>(*caminho) : std::nullopt;
     }
+#endif
+    std::wstring sistema(MAX_PATH, L'\0');
+    const UINT n = GetSystemDirectoryW(sistema.data(), static_cast<UINT>(sistema.size()));
+    if (n == 0 || n >= sistema.size()) return std::nullopt;
+    sistema.resize(n);
+    return fs::path(sistema) / L"WindowsPowerShell" / L"v1.0" / L"powershell.exe";
 }
 
 std::optional<std::string> ler_pequeno(const fs::path& caminho) {

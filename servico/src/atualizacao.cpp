@@ -11,8 +11,9 @@
 #include "comum/configuracao.h"
 #include "comum/minisign.h"
 #include "plataforma/arquivo.h"
+#include "plataforma/arquivo_cliente.h"
 #include "plataforma/instalador.h"
-#include "plataforma/pasta_privada.h"
+#include "plataforma/pasta_servico.h"
 #include "plataforma/processo.h"
 #include "plataforma/processo_filho.h"
 #include "servico/src/raizes.h"
@@ -53,11 +54,10 @@ std::optional<std::pair<std::filesystem::path, std::uint32_t>> entrega_pendente;
 
 Resultado<std::string> tratar_atualizar_dorvi(const std::string& arquivo,
                                               const std::string& assinatura, const Peer& cliente) {
-    // Only the service may write where the program it runs lies.
-    const auto dados = pasta_dados_servico();
-    std::error_code ec;
-    std::filesystem::create_directories(dados, ec);
-    const auto pasta = dados / "atualizacao";
+    // Only the service may write where the program it runs lies, and only the system and the
+    // Administrators may read what it stages there.
+    const auto dados = pasta_dados_confiavel();
+    const auto pasta = dados.value_or(pasta_dados_servico()) / "atualizacao";
     const auto programa = pasta / plataforma::nome_de_executavel("nuvra-dorvi-setup");
     const auto novo = pasta / "nuvra-dorvi-setup.novo";
 
@@ -65,9 +65,13 @@ Resultado<std::string> tratar_atualizar_dorvi(const std::string& arquivo,
     // the staged program's name only once the signature holds, and goes otherwise. A failure to
     // stage it is told only after the signature, as the answer for a bad file comes first.
     std::optional<plataforma::ArquivoNovo> copia;
-    if (plataforma::preparar_pasta_privada(pasta)) {
-        if (auto criado = plataforma::ArquivoNovo::criar(novo, 0700))
-            copia.emplace(std::move(*criado));
+    if (dados) {
+        auto pronta = plataforma::preparar_pasta_servico(pasta, false);
+        if (pronta && *pronta) escrever_log_servico("pasta recusada e refeita: " + **pronta);
+        if (pronta) {
+            if (auto criado = plataforma::ArquivoNovo::criar(novo, 0700))
+                copia.emplace(std::move(*criado));
+        }
     }
     bool copiado = copia.has_value();
     ResumoInstalador resumo;
@@ -75,10 +79,18 @@ Resultado<std::string> tratar_atualizar_dorvi(const std::string& arquivo,
         resumo.acrescentar(bloco);
         if (copiado && !copia->escrever(bloco)) copiado = false;
     };
-    // A name the system cannot hold names no file.
+    // A name the system cannot hold, or that is no path on a local disk, names no file. The
+    // file is opened with the client's rights: the service must not read for it, nor copy where
+    // it stages, what it may not read.
     const auto caminho = caminho_de_texto(arquivo);
-    const auto lido = caminho ? plataforma::ler_em_blocos(*caminho, maior_instalador, bloco_lido)
-                              : std::unexpected(plataforma::FalhaLeitura::nao_encontrado);
+    std::expected<void, plataforma::FalhaLeitura> lido =
+        std::unexpected(plataforma::FalhaLeitura::nao_encontrado);
+    if (caminho && plataforma::caminho_local_aceito(*caminho)) {
+        (void)plataforma::com_direitos_do_cliente(cliente, [&] {
+            lido = plataforma::ler_em_blocos(*caminho, maior_instalador, bloco_lido);
+        });
+    }
+    std::error_code ec;
     if (copia && !copia->fechar()) copiado = false;
     const auto descartar = [&] {
         if (copia) std::filesystem::remove(novo, ec);
@@ -100,7 +112,8 @@ Resultado<std::string> tratar_atualizar_dorvi(const std::string& arquivo,
     }
 
     // The uid stands for the session. Without one nobody is relaunched: 0 would be root.
-    if (cliente.uid) (void)gravar(caminho_reabertura(), texto_reabertura(*cliente.uid), 0600);
+    if (cliente.uid && dados)
+        (void)gravar(*dados / "reabrir.json", texto_reabertura(*cliente.uid), 0600);
 
     try {
         std::thread(rodar_instalador, programa, cliente.pid).detach();

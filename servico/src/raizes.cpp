@@ -7,6 +7,7 @@
 #include "comum/caminho_texto.h"
 #include "plataforma/ambiente.h"
 #include "plataforma/arquivo.h"
+#include "plataforma/pasta_servico.h"
 #include "plataforma/pastas.h"
 #include "plataforma/processo.h"
 
@@ -49,10 +50,9 @@ std::filesystem::path pasta_dados_servico() {
     return dados_do_sistema() / "Nuvra";
 }
 
-void escrever_log_servico(std::string_view texto) {
-    const auto pasta = pasta_dados_servico();
-    std::error_code ec;
-    std::filesystem::create_directories(pasta, ec);
+namespace {
+
+void acrescentar_ao_log(const std::filesystem::path& pasta, std::string_view texto) {
     const auto segundos = std::chrono::duration_cast<std::chrono::seconds>(
                               std::chrono::system_clock::now().time_since_epoch())
                               .count();
@@ -60,6 +60,22 @@ void escrever_log_servico(std::string_view texto) {
     (void)plataforma::acrescentar_arquivo(
         pasta / "servico.log",
         std::to_string(segundos < 0 ? 0 : segundos) + ' ' + std::string(texto) + '\n');
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> pasta_dados_confiavel() {
+    const auto pasta = pasta_dados_servico();
+    std::error_code ec;
+    std::filesystem::create_directories(pasta.parent_path(), ec);
+    auto pronta = plataforma::preparar_pasta_servico(pasta, true);
+    if (!pronta) return std::nullopt;
+    if (*pronta) acrescentar_ao_log(pasta, "pasta recusada e refeita: " + **pronta);
+    return pasta;
+}
+
+void escrever_log_servico(std::string_view texto) {
+    if (const auto pasta = pasta_dados_confiavel()) acrescentar_ao_log(*pasta, texto);
 }
 
 }  // namespace nuvra::servico

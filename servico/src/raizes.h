@@ -16,6 +16,10 @@ struct Raizes {
 // Reads the environment afresh at every call and creates no folder.
 Raizes resolver_raizes();
 std::filesystem::path pasta_dados_servico();
+// The data folder, made or repaired so that only the service may write it (see
+// plataforma::preparar_pasta_servico); none when it cannot be trusted, and then nothing may be
+// read from it or written to it. A repair is logged.
+std::optional<std::filesystem::path> pasta_dados_confiavel();
 // Appends "<seconds> <texto>\n" to servico.log; no failure reaches the caller.
 void escrever_log_servico(std::string_view texto);
 

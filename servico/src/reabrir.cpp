@@ -5,6 +5,7 @@
 #include "comum/json_estrito.h"
 #include "comum/texto.h"
 #include "plataforma/arquivo.h"
+#include "plataforma/pasta_servico.h"
 #include "plataforma/processo.h"
 #include "plataforma/sessao.h"
 #include "servico/src/atalho.h"
@@ -41,11 +42,20 @@ std::filesystem::path caminho_reabertura() {
 }
 
 void reabrir_aplicativo() {
-    const auto caminho = caminho_reabertura();
+    const auto dados = pasta_dados_confiavel();
+    if (!dados) return;
+    const auto caminho = *dados / "reabrir.json";
+    std::error_code ec;
+    // Only a record the service wrote itself names a session to start the application in.
+    if (std::filesystem::exists(std::filesystem::symlink_status(caminho, ec)) &&
+        !plataforma::arquivo_do_servico(caminho)) {
+        std::filesystem::remove(caminho, ec);
+        escrever_log_servico("reabrir.json recusado");
+        return;
+    }
     auto lido = plataforma::ler_arquivo_regular(caminho, maior_reabertura);
     if (!lido || !utf8_valido(lido->vista())) return;
     // Deleted before acting, so one record relaunches at most once.
-    std::error_code ec;
     std::filesystem::remove(caminho, ec);
     auto sessao = ler_reabertura(lido->vista());
     if (!sessao) return;

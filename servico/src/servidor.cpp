@@ -15,19 +15,19 @@ nlohmann::json pedido_invalido() {
     return resposta_falha("pedido inválido");
 }
 
-nlohmann::json responder(const Raizes& raizes, plataforma::ConexaoLocal& conexao,
-                         const plataforma::Peer& cliente) {
+nlohmann::json responder(const Raizes& raizes, plataforma::ConexaoLocal& conexao) {
     auto linha = ler_linha(conexao, limite_pedido);
     if (!linha || !utf8_valido(*linha)) return pedido_invalido();
     auto pedido = ler_pedido(*linha);
     if (!pedido) return pedido_invalido();
-    return tratar_pedido(raizes, *pedido, cliente);
+    // Asked once the request is read: a pipe tells who sent what was read.
+    return tratar_pedido(raizes, *pedido, conexao.peer());
 }
 
 void atender(const Raizes& raizes, plataforma::ConexaoLocal& conexao,
              const OpcoesServidor& opcoes) {
     conexao.definir_prazo(std::chrono::steady_clock::now() + opcoes.prazo_conexao);
-    const auto resposta = responder(raizes, conexao, conexao.peer());
+    const auto resposta = responder(raizes, conexao);
     // The reply has a bound of its own: a client that never reads must not hold us.
     conexao.definir_prazo(std::chrono::steady_clock::now() + opcoes.prazo_conexao);
     (void)conexao.escrever(escrever_linha(resposta));

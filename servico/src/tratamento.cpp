@@ -40,7 +40,7 @@ nlohmann::json tratar_pedido(const Raizes& raizes, const Pedido& pedido,
             if constexpr (std::is_same_v<T, Ping>) {
                 return resposta_sucesso({{"versao", versao_servico}});
             } else if constexpr (std::is_same_v<T, Instalar>) {
-                return resposta(instalar_programa(raizes, p));
+                return resposta(instalar_programa(raizes, p, cliente));
             } else if constexpr (std::is_same_v<T, Voltar>) {
                 return resposta(voltar_versao(raizes, p.id));
             } else if constexpr (std::is_same_v<T, Desinstalar>) {

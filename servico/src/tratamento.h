@@ -9,7 +9,8 @@
 
 namespace nuvra::servico {
 
-// Never fails: every failure becomes a failure reply. `cliente` matters to the self-update only.
+// Never fails: every failure becomes a failure reply. Files the request names are
+// opened with `cliente`'s rights; the self-update also waits for its process.
 nlohmann::json tratar_pedido(const Raizes& raizes, const Pedido& pedido,
                              const plataforma::Peer& cliente);
 

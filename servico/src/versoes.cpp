@@ -1,12 +1,14 @@
 #include "servico/src/versoes.h"
 
 #include <algorithm>
+#include <optional>
 #include <system_error>
 
 #include "comum/caminho_texto.h"
 #include "comum/catalogo.h"
 #include "comum/regras.h"
 #include "comum/sha256.h"
+#include "plataforma/arquivo_cliente.h"
 #include "servico/src/atalho.h"
 #include "servico/src/pacote.h"
 #include "servico/src/registro.h"
@@ -26,15 +28,23 @@ Resultado<AppCatalogo> entrada_do_catalogo(const Instalar& pedido) {
 
 }  // namespace
 
-Resultado<Instalado> instalar_programa(const Raizes& raizes, const Instalar& pedido) {
+Resultado<Instalado> instalar_programa(const Raizes& raizes, const Instalar& pedido,
+                                       const plataforma::Peer& cliente) {
     const auto achada = entrada_do_catalogo(pedido);
     if (!achada) return falha(achada.error());
     const AppCatalogo& entrada = *achada;
-    // A name the system cannot hold names no file.
+    // A name the system cannot hold, or that is no path on a local disk, names no file.
     const auto caminho = caminho_de_texto(pedido.arquivo);
-    if (!caminho) return falha("Arquivo não encontrado.");
+    if (!caminho || !plataforma::caminho_local_aceito(*caminho))
+        return falha("Arquivo não encontrado.");
     Sha256 digest;
-    auto pacote = ler_arquivo(*caminho, [&](std::string_view p) { digest.acrescentar(p); });
+    // Opened with the client's rights: the service must not read for it what it may not.
+    std::optional<Resultado<plataforma::Bytes>> lido;
+    if (!plataforma::com_direitos_do_cliente(cliente, [&] {
+            lido = ler_arquivo(*caminho, [&](std::string_view p) { digest.acrescentar(p); });
+        }))
+        return falha("Não consegui ler o arquivo.");
+    auto& pacote = *lido;
     if (!pacote) return falha(pacote.error());
     if (!digest_confere(digest.hex(), entrada.sha256))
         return falha("O arquivo não confere com o catálogo. Nada foi instalado.");

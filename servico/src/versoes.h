@@ -10,12 +10,15 @@
 #include "comum/protocolo.h"
 #include "comum/resultado.h"
 #include "plataforma/arquivo.h"
+#include "plataforma/socket_local.h"
 #include "servico/src/raizes.h"
 
 namespace nuvra::servico {
 
-// Checks the catalogue's signature and the package against its entry, then unpacks it.
-[[nodiscard]] Resultado<Instalado> instalar_programa(const Raizes& raizes, const Instalar& pedido);
+// Checks the catalogue's signature and the package against its entry, then unpacks it. The
+// package file is opened with `cliente`'s rights.
+[[nodiscard]] Resultado<Instalado> instalar_programa(const Raizes& raizes, const Instalar& pedido,
+                                                     const plataforma::Peer& cliente);
 // The version kept before becomes the current one, and stays: the record is pinned.
 [[nodiscard]] Resultado<Instalado> voltar_versao(const Raizes& raizes, const std::string& id);
 [[nodiscard]] Resultado<void> desinstalar_programa(const Raizes& raizes, const std::string& id);

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "plataforma/bibliotecas.h"
 #include "plataforma/windows/texto_largo.h"
 #include "servico/src/host.h"
 
 int wmain(int argc, wchar_t** argv) {
+    nuvra::plataforma::restringir_busca_de_bibliotecas();
     // Lines end in a line feed alone, as on every system, never in a carriage return too.
     _setmode(_fileno(stderr), _O_BINARY);
     std::vector<std::string> argumentos;

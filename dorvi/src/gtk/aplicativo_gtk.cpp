@@ -4,13 +4,9 @@
 
 #include <unistd.h>
 
-#include "dorvi/src/gtk/ponte.h"
-
 namespace nuvra::dorvi {
 
 namespace {
-
-std::thread::id thread_principal;
 
 gboolean executar(gpointer dados) {
     (*static_cast<std::function<void()>*>(dados))();
@@ -23,45 +19,29 @@ void descartar(gpointer dados) {
 
 }  // namespace
 
-void no_thread_principal(std::function<void()> tarefa, bool ja_se_possivel) {
-    if (ja_se_possivel && std::this_thread::get_id() == thread_principal) {
-        tarefa();
-        return;
-    }
-    g_idle_add_full(G_PRIORITY_DEFAULT, executar, new std::function<void()>(std::move(tarefa)),
-                    descartar);
-}
-
-AplicativoGtk::AplicativoGtk() {
-    thread_principal = std::this_thread::get_id();
-}
-
 void AplicativoGtk::definir_janela(GtkWindow* janela, WebKitWebView* vista) {
     janela_ = janela;
     vista_ = vista;
 }
 
-Resultado<void> AplicativoGtk::emitir(std::string_view evento, nlohmann::ordered_json payload) {
-    auto script = script_evento(evento, payload);
-    no_thread_principal(
-        [this, script = std::move(script)] {
-            if (vista_)
-                webkit_web_view_evaluate_javascript(vista_, script.c_str(), -1, nullptr, nullptr,
-                                                    nullptr, nullptr, nullptr);
-        },
-        true);
-    return {};
+void AplicativoGtk::postar_no_principal(std::function<void()> tarefa) {
+    g_idle_add_full(G_PRIORITY_DEFAULT, executar, new std::function<void()>(std::move(tarefa)),
+                    descartar);
 }
 
-void AplicativoGtk::mostrar_janela() {
-    no_thread_principal(
-        [this] {
-            if (!janela_) return;
-            gtk_widget_show(GTK_WIDGET(janela_));
-            gtk_window_deiconify(janela_);
-            gtk_window_present(janela_);
-        },
-        true);
+void AplicativoGtk::mostrar_agora() {
+    if (!janela_) return;
+    gtk_widget_show(GTK_WIDGET(janela_));
+    gtk_window_deiconify(janela_);
+    gtk_window_present(janela_);
+}
+
+void AplicativoGtk::entregar_a_pagina(const std::string& mensagem) {
+    if (!vista_) return;
+    // The bridge script defined this way in; the message is JSON, so a valid expression.
+    const std::string script = "window.__nuvraPonte(" + mensagem + ");";
+    webkit_web_view_evaluate_javascript(vista_, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
 }
 
 void AplicativoGtk::encerrar(int codigo) {
@@ -76,10 +56,6 @@ Resultado<void> AplicativoGtk::abrir_url(const std::string& url) {
     std::string texto = erro->message;
     g_error_free(erro);
     return falha(std::move(texto));
-}
-
-void AplicativoGtk::no_principal(std::function<void()> tarefa) {
-    no_thread_principal(std::move(tarefa), false);
 }
 
 }  // namespace nuvra::dorvi

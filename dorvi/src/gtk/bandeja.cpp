@@ -6,13 +6,14 @@
 #include <libdbusmenu-glib/menuitem.h>
 #include <libdbusmenu-glib/server.h>
 
+#include "dorvi/src/bandeja.h"
+
 namespace nuvra::dorvi {
 
 namespace {
 
 constexpr const char* caminho_item = "/StatusNotifierItem";
 constexpr const char* caminho_menu = "/MenuBar";
-constexpr const char* titulo = "Nuvra Dorvi";
 
 constexpr const char* interface_item = R"XML(<node>
   <interface name="org.kde.StatusNotifierItem">
@@ -83,7 +84,7 @@ GVariant* ler_propriedade(GDBusConnection*, const gchar*, const gchar*, const gc
     const std::string p = nome;
     if (p == "Category") return g_variant_new_string("ApplicationStatus");
     if (p == "Id") return g_variant_new_string("bandeja");
-    if (p == "Title") return g_variant_new_string(titulo);
+    if (p == "Title") return g_variant_new_string(std::string(dica_bandeja).c_str());
     if (p == "Status") return g_variant_new_string("Active");
     if (p == "WindowId") return g_variant_new_int32(0);
     if (p == "IconPixmap") return g_variant_ref(bandeja->pixmaps);
@@ -91,7 +92,8 @@ GVariant* ler_propriedade(GDBusConnection*, const gchar*, const gchar*, const gc
         return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0);
     if (p == "ToolTip") {
         return g_variant_new("(s@a(iiay)ss)", "",
-                             g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0), titulo, "");
+                             g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0),
+                             std::string(dica_bandeja).c_str(), "");
     }
     if (p == "ItemIsMenu") return g_variant_new_boolean(FALSE);
     if (p == "Menu") return g_variant_new_object_path(caminho_menu);
@@ -102,7 +104,8 @@ void chamar_metodo(GDBusConnection*, const gchar*, const gchar*, const gchar*, c
                    GVariant*, GDBusMethodInvocation* invocacao, gpointer dados) {
     auto* bandeja = static_cast<Bandeja*>(dados);
     // Activate is the left click; the menu opens on the host's own right click.
-    if (std::string_view(metodo) == "Activate") bandeja->app->mostrar_janela();
+    if (std::string_view(metodo) == "Activate")
+        ao_clicar_bandeja(*bandeja->app, EventoBandeja::esquerdo_solto);
     g_dbus_method_invocation_return_value(invocacao, nullptr);
 }
 
@@ -113,19 +116,19 @@ void registrar_no_observador(GDBusConnection* conexao, const gchar*, const gchar
                            nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
 }
 
-DbusmenuMenuitem* item_de_menu(int id, const char* texto, void (*acao)(Bandeja*),
-                               Bandeja* bandeja) {
-    DbusmenuMenuitem* item = dbusmenu_menuitem_new_with_id(id);
-    dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_LABEL, texto);
-    g_object_set_data(G_OBJECT(item), "acao", reinterpret_cast<gpointer>(acao));
-    g_signal_connect(
-        item, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
-        G_CALLBACK(+[](DbusmenuMenuitem* mi, guint, gpointer dados) {
-            auto f = reinterpret_cast<void (*)(Bandeja*)>(g_object_get_data(G_OBJECT(mi), "acao"));
-            f(static_cast<Bandeja*>(dados));
-        }),
-        bandeja);
-    return item;
+DbusmenuMenuitem* item_de_menu(int id, const ItemBandeja& item, Bandeja* bandeja) {
+    DbusmenuMenuitem* mi = dbusmenu_menuitem_new_with_id(id);
+    dbusmenu_menuitem_property_set(mi, DBUSMENU_MENUITEM_PROP_LABEL,
+                                   std::string(item.texto).c_str());
+    g_object_set_data(G_OBJECT(mi), "acao", const_cast<ItemBandeja*>(&item));
+    g_signal_connect(mi, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
+                     G_CALLBACK(+[](DbusmenuMenuitem* m, guint, gpointer dados) {
+                         auto* escolhido = static_cast<const ItemBandeja*>(
+                             g_object_get_data(G_OBJECT(m), "acao"));
+                         ao_escolher_menu(*static_cast<Bandeja*>(dados)->app, escolhido->id);
+                     }),
+                     bandeja);
+    return mi;
 }
 
 }  // namespace
@@ -135,12 +138,9 @@ Resultado<void> criar_bandeja(GDBusConnection* conexao, Aplicativo& app, GList* 
     auto* bandeja = new Bandeja{&app, pixmaps_de(icones)};
 
     DbusmenuMenuitem* raiz = dbusmenu_menuitem_new();
-    dbusmenu_menuitem_child_append(
-        raiz, item_de_menu(
-                  1, "Abrir o Nuvra Dorvi", [](Bandeja* b) { b->app->mostrar_janela(); }, bandeja));
-    dbusmenu_menuitem_child_append(
-        raiz, item_de_menu(
-                  2, "Fechar", [](Bandeja* b) { b->app->encerrar(0); }, bandeja));
+    int id = 0;
+    for (const auto& item : itens_bandeja)
+        dbusmenu_menuitem_child_append(raiz, item_de_menu(++id, item, bandeja));
     DbusmenuServer* servidor = dbusmenu_server_new(caminho_menu);
     dbusmenu_server_set_root(servidor, raiz);
 
@@ -152,10 +152,10 @@ Resultado<void> criar_bandeja(GDBusConnection* conexao, Aplicativo& app, GList* 
         return falha(texto);
     }
     static const GDBusInterfaceVTable tabela{chamar_metodo, ler_propriedade, nullptr, {}};
-    guint id = g_dbus_connection_register_object(conexao, caminho_item, no->interfaces[0], &tabela,
-                                                 bandeja, nullptr, &erro);
+    guint registro = g_dbus_connection_register_object(conexao, caminho_item, no->interfaces[0],
+                                                       &tabela, bandeja, nullptr, &erro);
     g_dbus_node_info_unref(no);
-    if (id == 0) {
+    if (registro == 0) {
         std::string texto = erro->message;
         g_error_free(erro);
         return falha(texto);

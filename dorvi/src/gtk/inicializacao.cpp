@@ -13,7 +13,7 @@
 #include "dorvi/src/gtk/aplicativo_gtk.h"
 #include "dorvi/src/gtk/bandeja.h"
 #include "dorvi/src/gtk/janela.h"
-#include "dorvi/src/inicio.h"
+#include "dorvi/src/preparacao.h"
 
 namespace nuvra::dorvi {
 
@@ -29,7 +29,7 @@ void* ciclo_de_atualizacao(void* app) {
     return nullptr;
 }
 
-void iniciar_ciclo(Aplicativo& app) {
+Resultado<void> iniciar_ciclo(Aplicativo& app) {
     pthread_attr_t atributos;
     pthread_attr_init(&atributos);
     pthread_attr_setstacksize(&atributos, 2 * 1024 * 1024);
@@ -37,7 +37,8 @@ void iniciar_ciclo(Aplicativo& app) {
     pthread_t thread;
     int codigo = pthread_create(&thread, &atributos, ciclo_de_atualizacao, &app);
     pthread_attr_destroy(&atributos);
-    if (codigo != 0) falhar(texto_erro_sistema(codigo));
+    if (codigo != 0) return falha(texto_erro_sistema(codigo));
+    return {};
 }
 
 int ao_receber_linha(GApplication*, GApplicationCommandLine* linha, gpointer dados) {
@@ -65,13 +66,16 @@ gboolean concluir_inicio(gpointer dados) {
     // The map request of a shown window goes out first.
     gdk_display_flush(gdk_display_get_default());
     carregar_pagina(p->vista);
-    registrar_inicio();
-    // Without a session bus the application runs alone and without a tray.
-    if (GDBusConnection* conexao = g_application_get_dbus_connection(p->aplicacao)) {
-        if (auto bandeja = criar_bandeja(conexao, *p->app, p->icones); !bandeja)
-            falhar(bandeja.error());
-    }
-    iniciar_ciclo(*p->app);
+    // This launch's command line went to tratar_argumentos before the loop ran.
+    PassosShell passos{
+        [p]() -> Resultado<void> {
+            // Without a session bus the application runs alone and without a tray.
+            GDBusConnection* conexao = g_application_get_dbus_connection(p->aplicacao);
+            return conexao ? criar_bandeja(conexao, *p->app, p->icones) : Resultado<void>{};
+        },
+        [p] { return iniciar_ciclo(*p->app); }};
+    if (auto preparado = preparar_app(*p->app, passos, std::nullopt); !preparado)
+        falhar(preparado.error());
     delete p;
     return G_SOURCE_REMOVE;
 }

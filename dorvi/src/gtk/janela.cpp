@@ -6,7 +6,7 @@
 #include <string>
 
 #include "dorvi/config/aplicativo.h"
-#include "dorvi/src/gtk/ativos.h"
+#include "dorvi/src/ativos.h"
 #include "dorvi/src/gtk/ponte.h"
 #ifdef NUVRA_GANCHOS_TESTE
 #include "dorvi/src/gtk/automacao.h"
@@ -26,10 +26,8 @@ void servir(WebKitURISchemeRequest* pedido, gpointer) {
     webkit_uri_scheme_response_set_content_type(r, resposta.tipo.c_str());
     // Given headers replace the whole set, so the content type goes in them as well.
     SoupMessageHeaders* cabecalhos = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(cabecalhos, "Content-Type", resposta.tipo.c_str());
-    if (resposta.html)
-        soup_message_headers_append(cabecalhos, "Content-Security-Policy",
-                                    std::string(config::politica_conteudo).c_str());
+    for (const auto& [nome, valor] : cabecalhos_resposta(resposta))
+        soup_message_headers_append(cabecalhos, nome.c_str(), valor.c_str());
     webkit_uri_scheme_response_set_http_headers(r, cabecalhos);
     webkit_uri_scheme_request_finish_with_response(pedido, r);
     g_object_unref(r);
@@ -111,7 +109,7 @@ Resultado<GList*> carregar_icones() {
     return lista;
 }
 
-Resultado<Janela> criar_janela(Aplicativo& app, GList* icones_janela) {
+Resultado<Janela> criar_janela(AplicativoShell& app, GList* icones_janela) {
     WebKitWebContext* contexto = webkit_web_context_get_default();
     const std::string esquema(config::esquema);
     webkit_security_manager_register_uri_scheme_as_secure(

@@ -5,7 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include "comum/resultado.h"
-#include "dorvi/src/aplicativo.h"
+#include "dorvi/src/aplicativo_shell.h"
 
 namespace nuvra::dorvi {
 
@@ -18,7 +18,7 @@ struct Janela {
 [[nodiscard]] Resultado<GList*> carregar_icones();
 
 // Creates the window with its view, ready for the page. Closing the window only hides it.
-[[nodiscard]] Resultado<Janela> criar_janela(Aplicativo& app, GList* icones);
+[[nodiscard]] Resultado<Janela> criar_janela(AplicativoShell& app, GList* icones);
 
 // Starts loading the embedded page; this spawns the web processes.
 void carregar_pagina(WebKitWebView* vista);

@@ -1,21 +1,15 @@
-// The page's bridge `ponte`: commands from the page and events to it.
+// The bridge `ponte` in the GTK shell: the script injected into our own page and the WebKit
+// message channel it posts to.
 #pragma once
 
-#include <string>
-#include <string_view>
-
 #include <webkit2/webkit2.h>
-#include <nlohmann/json.hpp>
 
-#include "dorvi/src/aplicativo.h"
+#include "dorvi/src/aplicativo_shell.h"
 
 namespace nuvra::dorvi {
 
-// Injects `ponte` into every load of our own page and answers its calls with tratar_comando.
-// Calls coming from any other page are refused.
-void instalar_ponte(Aplicativo& app, WebKitWebView* vista);
-
-// The script that hands one event to the page's listeners.
-std::string script_evento(std::string_view evento, const nlohmann::ordered_json& payload);
+// Injects `ponte` into every load of our own page and hands what it posts to the core. Messages
+// from any other page are dropped.
+void instalar_ponte(AplicativoShell& app, WebKitWebView* vista);
 
 }  // namespace nuvra::dorvi

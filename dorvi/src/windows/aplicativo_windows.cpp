@@ -5,8 +5,6 @@
 
 #include <cstdio>
 
-#include <nlohmann/json.hpp>
-
 #include "dorvi/src/windows/bandeja.h"
 #include "dorvi/src/windows/instancia.h"
 #include "dorvi/src/windows/janela.h"
@@ -14,37 +12,21 @@
 
 namespace nuvra::dorvi {
 
-AplicativoWindows::AplicativoWindows(HWND mensagens)
-    : mensagens_(mensagens), thread_principal_(GetCurrentThreadId()) {}
-
 void AplicativoWindows::definir_janela(HWND janela, std::unique_ptr<VistaWeb> vista) {
     janela_ = janela;
     vista_ = std::move(vista);
 }
 
-void AplicativoWindows::no_thread_principal(std::function<void()> tarefa, bool ja_se_possivel) {
-    if (ja_se_possivel && GetCurrentThreadId() == thread_principal_) {
-        tarefa();
-        return;
-    }
+void AplicativoWindows::postar_no_principal(std::function<void()> tarefa) {
     postar_tarefa(mensagens_, std::move(tarefa));
 }
 
-Resultado<void> AplicativoWindows::emitir(std::string_view evento, nlohmann::ordered_json payload) {
-    no_thread_principal(
-        [this, evento = std::string(evento), payload = std::move(payload)] {
-            if (vista_) vista_->emitir(evento, payload);
-        },
-        true);
-    return {};
+void AplicativoWindows::mostrar_agora() {
+    if (janela_ != nullptr) mostrar(janela_);
 }
 
-void AplicativoWindows::mostrar_janela() {
-    no_thread_principal(
-        [this] {
-            if (janela_ != nullptr) mostrar(janela_);
-        },
-        true);
+void AplicativoWindows::entregar_a_pagina(const std::string& mensagem) {
+    if (vista_) vista_->entregar(mensagem);
 }
 
 void AplicativoWindows::encerrar(int codigo) {
@@ -70,10 +52,6 @@ Resultado<void> AplicativoWindows::abrir_url(const std::string& url) {
     if (SUCCEEDED(com)) CoUninitialize();
     if (!aberto) return falha(texto_erro_sistema(static_cast<int>(erro)));
     return {};
-}
-
-void AplicativoWindows::no_principal(std::function<void()> tarefa) {
-    no_thread_principal(std::move(tarefa), false);
 }
 
 }  // namespace nuvra::dorvi

@@ -3,39 +3,32 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <memory>
 
-#include "dorvi/src/aplicativo.h"
-#include "dorvi/src/estado.h"
+#include "dorvi/src/aplicativo_shell.h"
 #include "dorvi/src/windows/vista_web.h"
 
 namespace nuvra::dorvi {
 
-class AplicativoWindows final : public Aplicativo {
+class AplicativoWindows final : public AplicativoShell {
   public:
     // Built on the main thread; `mensagens` is the window whose thread runs the posted tasks.
-    explicit AplicativoWindows(HWND mensagens);
+    explicit AplicativoWindows(HWND mensagens) : mensagens_(mensagens) {}
 
     void definir_janela(HWND janela, std::unique_ptr<VistaWeb> vista);
+    VistaWeb* vista() const { return vista_.get(); }
 
-    Resultado<void> emitir(std::string_view evento, nlohmann::ordered_json payload) override;
-    void mostrar_janela() override;
     void encerrar(int codigo) override;
     Resultado<void> abrir_url(const std::string& url) override;
-    void no_principal(std::function<void()> tarefa) override;
-    Estado& estado() override { return estado_; }
 
   private:
-    // Every hop to the main thread goes through here; with `ja_se_possivel` a caller already
-    // on it runs `tarefa` at once.
-    void no_thread_principal(std::function<void()> tarefa, bool ja_se_possivel);
+    void postar_no_principal(std::function<void()> tarefa) override;
+    void mostrar_agora() override;
+    void entregar_a_pagina(const std::string& mensagem) override;
 
     HWND mensagens_;
-    DWORD thread_principal_;
     HWND janela_ = nullptr;
     std::unique_ptr<VistaWeb> vista_;
-    Estado estado_;
 };
 
 }  // namespace nuvra::dorvi

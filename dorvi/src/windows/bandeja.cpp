@@ -2,7 +2,9 @@
 
 #include <shellapi.h>
 
+#include "dorvi/src/bandeja.h"
 #include "dorvi/src/windows/janela.h"
+#include "plataforma/windows/texto_largo.h"
 
 namespace nuvra::dorvi {
 
@@ -30,7 +32,8 @@ Resultado<void> adicionar(HWND janela) {
     dados.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     dados.uCallbackMessage = mensagem_bandeja;
     dados.hIcon = bandeja.icone;
-    wcscpy_s(dados.szTip, L"Nuvra Dorvi");
+    const auto dica = plataforma::utf16_de_utf8(dica_bandeja);
+    if (dica) wcsncpy_s(dados.szTip, dica->c_str(), _TRUNCATE);
     if (!Shell_NotifyIconW(NIM_ADD, &dados)) {
         const DWORD erro = GetLastError();
         return falha(erro != 0 ? texto_erro_sistema(static_cast<int>(erro))
@@ -56,12 +59,15 @@ void abrir_menu(Aplicativo& app, HWND janela) {
 Resultado<HMENU> criar_menu_bandeja() {
     HMENU menu = CreatePopupMenu();
     if (menu == nullptr) return falha(texto_erro_sistema(static_cast<int>(GetLastError())));
-    if (!AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(ItemMenu::abrir),
-                     L"Abrir o Nuvra Dorvi") ||
-        !AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(ItemMenu::fechar), L"Fechar")) {
-        const auto erro = static_cast<int>(GetLastError());
-        DestroyMenu(menu);
-        return falha(texto_erro_sistema(erro));
+    // An item's command is its place in the menu, from 1.
+    UINT_PTR comando = 0;
+    for (const auto& item : itens_bandeja) {
+        const auto texto = plataforma::utf16_de_utf8(item.texto);
+        if (!texto || !AppendMenuW(menu, MF_STRING, ++comando, texto->c_str())) {
+            const auto erro = static_cast<int>(GetLastError());
+            DestroyMenu(menu);
+            return falha(texto_erro_sistema(erro));
+        }
     }
     return menu;
 }
@@ -81,27 +87,18 @@ void remover_bandeja(HWND janela) {
 }
 
 void ao_clicar_bandeja(Aplicativo& app, HWND janela, UINT evento) {
-    // A double click shows the window through the releases it holds; every other event is
-    // ignored, the right-button release aside, which opens the menu.
-    switch (evento) {
-        case WM_LBUTTONUP:
-            app.mostrar_janela();
-            break;
-        case WM_RBUTTONUP:
-            abrir_menu(app, janela);
-            break;
+    // The right-button release opens the menu; the rest is the core's to decide.
+    if (evento == WM_RBUTTONUP) {
+        abrir_menu(app, janela);
+        return;
     }
+    ao_clicar_bandeja(
+        app, evento == WM_LBUTTONUP ? EventoBandeja::esquerdo_solto : EventoBandeja::outro);
 }
 
 void ao_escolher_menu(Aplicativo& app, UINT item) {
-    switch (static_cast<ItemMenu>(item)) {
-        case ItemMenu::abrir:
-            app.mostrar_janela();
-            break;
-        case ItemMenu::fechar:
-            app.encerrar(0);
-            break;
-    }
+    if (item >= 1 && item <= itens_bandeja.size())
+        ao_escolher_menu(app, itens_bandeja[item - 1].id);
 }
 
 }  // namespace nuvra::dorvi

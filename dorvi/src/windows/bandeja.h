@@ -12,6 +12,7 @@ namespace nuvra::dorvi {
 // The window procedure's message for the icon's events.
 inline constexpr UINT mensagem_bandeja = WM_APP + 2;
 
+// Menu commands: the items of itens_bandeja by their place, from 1.
 enum class ItemMenu : UINT { abrir = 1, fechar = 2 };
 
 Resultado<HMENU> criar_menu_bandeja();

@@ -20,7 +20,8 @@ SIZE tamanho_externo(int largura, int altura) {
 
 LRESULT CALLBACK procedimento(HWND janela, UINT mensagem, WPARAM w, LPARAM l) {
     static const UINT area_reiniciada = RegisterWindowMessageW(L"TaskbarCreated");
-    auto* app = reinterpret_cast<Aplicativo*>(GetWindowLongPtrW(janela, GWLP_USERDATA));
+    auto* app = reinterpret_cast<AplicativoWindows*>(GetWindowLongPtrW(janela, GWLP_USERDATA));
+    VistaWeb* vista = app != nullptr ? app->vista() : nullptr;
     if (mensagem == WM_CLOSE) {
         // Closing hides: the application lives on in the tray.
         ShowWindow(janela, SW_HIDE);
@@ -30,6 +31,16 @@ LRESULT CALLBACK procedimento(HWND janela, UINT mensagem, WPARAM w, LPARAM l) {
         const auto minimo =
             tamanho_externo(config::janela.largura_minima, config::janela.altura_minima);
         reinterpret_cast<MINMAXINFO*>(l)->ptMinTrackSize = {minimo.cx, minimo.cy};
+        return 0;
+    }
+    if (mensagem == WM_SIZE && vista != nullptr) {
+        RECT area{};
+        GetClientRect(janela, &area);
+        vista->ajustar(area);
+        return 0;
+    }
+    if (mensagem == WM_SETFOCUS && vista != nullptr) {
+        vista->focar();
         return 0;
     }
     if (mensagem == mensagem_bandeja && app != nullptr) {
@@ -52,7 +63,7 @@ Resultado<HICON> carregar_icone() {
     return icone;
 }
 
-Resultado<HWND> criar_janela_principal(Aplicativo& app, HICON icone) {
+Resultado<HWND> criar_janela_principal(AplicativoWindows& app, HICON icone) {
     WNDCLASSEXW classe{};
     classe.cbSize = sizeof classe;
     classe.lpfnWndProc = procedimento;

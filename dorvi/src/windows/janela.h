@@ -1,12 +1,12 @@
-// The main window `main` without its web view: a plain window, hidden until the core shows it,
-// centred, its client area 1040 × 680 and never smaller than 760 × 520. Closing it only hides it.
-// It also receives the tray icon's events.
+// The main window `main`, which holds the page's view: hidden until the core shows it, centred,
+// its client area 1040 × 680 and never smaller than 760 × 520. Closing it only hides it. It also
+// receives the tray icon's events.
 #pragma once
 
 #include <windows.h>
 
 #include "comum/resultado.h"
-#include "dorvi/src/aplicativo.h"
+#include "dorvi/src/windows/aplicativo_windows.h"
 
 namespace nuvra::dorvi {
 
@@ -14,7 +14,7 @@ namespace nuvra::dorvi {
 // fails with "ícone do app" when the executable carries none.
 Resultado<HICON> carregar_icone();
 
-Resultado<HWND> criar_janela_principal(Aplicativo& app, HICON icone);
+Resultado<HWND> criar_janela_principal(AplicativoWindows& app, HICON icone);
 
 // Show, restore from minimised, focus: each step is tried whatever the previous one did.
 void mostrar(HWND janela);

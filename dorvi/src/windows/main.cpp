@@ -1,6 +1,6 @@
 // NuvraDorvi.exe: one instance per Windows session. A later launch hands its command line to the
-// first one and ends with 0 before it builds anything; the first one runs the window, the tray
-// and the core on this thread's message loop.
+// first one and ends with 0 before it builds anything; the first one runs the window with its
+// page, the tray and the core on this thread's message loop.
 #include <windows.h>
 
 #include <process.h>
@@ -12,16 +12,19 @@
 
 #include "dorvi/src/argumentos.h"
 #include "dorvi/src/ciclo.h"
-#include "dorvi/src/inicio.h"
+#include "dorvi/src/preparacao.h"
 #include "dorvi/src/windows/aplicativo_windows.h"
 #include "dorvi/src/windows/bandeja.h"
 #include "dorvi/src/windows/instancia.h"
 #include "dorvi/src/windows/janela.h"
 #include "dorvi/src/windows/vista_web.h"
+#include "plataforma/bibliotecas.h"
 
 namespace {
 
 using namespace nuvra::dorvi;
+using nuvra::falha;
+using nuvra::Resultado;
 
 [[noreturn]] void falhar(const std::string& descricao) {
     std::fprintf(stderr, "erro ao iniciar o Nuvra Dorvi: %s\n", descricao.c_str());
@@ -34,16 +37,18 @@ unsigned __stdcall ciclo_de_atualizacao(void* app) {
     return 0;
 }
 
-void iniciar_ciclo(Aplicativo& app) {
+Resultado<void> iniciar_ciclo(Aplicativo& app) {
     const auto thread = _beginthreadex(nullptr, 2 * 1024 * 1024, ciclo_de_atualizacao, &app,
                                        STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    if (thread == 0) falhar(nuvra::texto_erro_sistema(errno));
+    if (thread == 0) return falha(nuvra::texto_erro_sistema(errno));
     CloseHandle(reinterpret_cast<HANDLE>(thread));
+    return {};
 }
 
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    nuvra::plataforma::restringir_busca_de_bibliotecas();
     const Chamado chamado = chamado_deste_processo();
     // Everything built here lives until the process ends.
     AplicativoWindows* app = nullptr;
@@ -63,14 +68,21 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (!icone) falhar(icone.error());
     auto janela = criar_janela_principal(*app, *icone);
     if (!janela) falhar(janela.error());
-    app->definir_janela(*janela, criar_vista_web(*janela));
+    // The page's view comes before the setup step: without it nothing of the setup runs.
+    auto vista = criar_vista_web(*janela, *app);
+    if (!vista) falhar(vista.error());
+    app->definir_janela(*janela, std::move(*vista));
 
-    registrar_inicio();
-    auto menu = criar_menu_bandeja();
-    if (!menu) falhar(menu.error());
-    if (auto bandeja = criar_bandeja(*janela, *icone, *menu); !bandeja) falhar(bandeja.error());
-    tratar_argumentos(*app, chamado.argumentos);
-    iniciar_ciclo(*app);
+    const HICON icone_bandeja = *icone;
+    const HWND janela_principal = *janela;
+    PassosShell passos{[&]() -> Resultado<void> {
+                           auto menu = criar_menu_bandeja();
+                           if (!menu) return falha(menu.error());
+                           return criar_bandeja(janela_principal, icone_bandeja, *menu);
+                       },
+                       [&] { return iniciar_ciclo(*app); }};
+    if (auto preparado = preparar_app(*app, passos, chamado.argumentos); !preparado)
+        falhar(preparado.error());
 
     MSG mensagem;
     while (GetMessageW(&mensagem, nullptr, 0, 0) > 0) {

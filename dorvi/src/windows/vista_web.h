@@ -6,21 +6,30 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "comum/resultado.h"
+#include "dorvi/src/aplicativo_shell.h"
 
 namespace nuvra::dorvi {
 
 class VistaWeb {
   public:
     virtual ~VistaWeb() = default;
-    // Hands an event to the page's listeners; called on the main thread only.
-    virtual void emitir(std::string_view evento, const nlohmann::ordered_json& payload) = 0;
+    // Hands one bridge message (JSON text) to the page; main thread only.
+    virtual void entregar(const std::string& mensagem) = 0;
+    // The window's client area changed: the view follows it.
+    virtual void ajustar(const RECT&) {}
+    // The window got the keyboard focus: the page takes it.
+    virtual void focar() {}
 };
 
-// The view for the main window, or none: without one the window stays plain and events to the
-// page go nowhere, as they would with no listener registered.
-std::unique_ptr<VistaWeb> criar_vista_web(HWND janela);
+// The page's view in `janela`, loaded once and kept until the process ends; built before the
+// setup step, so a failure ends the start with its text.
+[[nodiscard]] Resultado<std::unique_ptr<VistaWeb>> criar_vista_web(HWND janela,
+                                                                   AplicativoShell& app);
+
+// The real one, over WebView2 (vista_webview2.cpp).
+[[nodiscard]] Resultado<std::unique_ptr<VistaWeb>> criar_vista_webview2(HWND janela,
+                                                                        AplicativoShell& app);
 
 }  // namespace nuvra::dorvi

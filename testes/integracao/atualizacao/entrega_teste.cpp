@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include "testes/integracao/atualizacao/ambiente.h"
@@ -118,6 +120,71 @@ INSTANTIATE_TEST_SUITE_P(
                                    "sem usuário na sessão para reabrir o Dorvi"}),
     [](const auto& caso) { return std::string(caso.param.nome); });
 
+// The data folder and what lies in it are trusted only as the service's own: a link, or a
+// folder or record another user made, is moved aside or deleted and logged, a loosened mode is
+// put back, and the service goes on in a folder of its own.
+TEST(PastaDeDados, SoDoServicoAntesDeConfiar) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
+    constexpr uid_t outro = 65534;
+    struct Caso {
+        std::string nome;
+        std::function<void(const fs::path& dados, const fs::path& fora)> preparar;
+        std::string_view linha;  // the repair's log line; empty when none
+    };
+    const Caso casos[] = {
+        {"link para fora",
+         [](const fs::path& dados, const fs::path& fora) {
+             fs::create_directory_symlink(fora, dados);
+         },
+         "pasta recusada e refeita: Nuvra é um link"},
+        {"de outro dono",
+         [&](const fs::path& dados, const fs::path&) {
+             fs::create_directories(dados);
+             ASSERT_EQ(::chown(dados.c_str(), outro, outro), 0);
+         },
+         "pasta recusada e refeita: Nuvra de outro dono"},
+        {"aberta a todos",
+         [](const fs::path& dados, const fs::path&) {
+             fs::create_directories(dados);
+             fs::permissions(dados, fs::perms(0777));
+         },
+         ""},
+        {"registro de outro dono",
+         [&](const fs::path& dados, const fs::path&) {
+             fs::create_directories(dados);
+             fs::permissions(dados, fs::perms(0755));
+             gravar_arquivo(dados / "reabrir.json", R"({"sessao":0})", fs::perms(0600));
+             ASSERT_EQ(::chown((dados / "reabrir.json").c_str(), outro, outro), 0);
+         },
+         "reabrir.json recusado"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Caixa caixa;
+        ServicoNaCaixa servico(caixa);
+        const auto fora = caixa / "fora";
+        fs::create_directories(fora);
+        fs::create_directories(servico.dados().parent_path());
+        c.preparar(servico.dados(), fora);
+        servico.iniciar(/*como_servico=*/true);
+        struct stat st {};
+        ASSERT_EQ(::lstat(servico.dados().c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_mode & 07777, 0755u);
+        EXPECT_TRUE(fs::is_empty(fora));
+        EXPECT_FALSE(fs::exists(servico.dados() / "reabrir.json"));
+        const auto log = ler_arquivo(servico.dados() / "servico.log");
+        EXPECT_NE(log.find("serviço iniciado"), std::string::npos) << log;
+        if (c.linha.empty())
+            EXPECT_EQ(log.find("recusad"), std::string::npos) << log;
+        else
+            EXPECT_NE(log.find(c.linha), std::string::npos) << log;
+        // The record another user left relaunched nothing.
+        EXPECT_EQ(log.find("reabrir o Dorvi"), std::string::npos) << log;
+    }
+}
+
 class ComoRoot : public Entrega {
   protected:
     void SetUp() override {
@@ -136,6 +203,25 @@ TEST_F(ComoRoot, RegistroDeixadoReabreOAplicativoComoOUsuarioNaPartida) {
     EXPECT_FALSE(fs::exists(servico.dados() / "reabrir.json"));
     ASSERT_TRUE(esperar_ate([&] { return !eventos().empty(); }));
     EXPECT_EQ(eventos(), "app " + std::to_string(usuario->uid()) + " --bandeja\n");
+}
+
+// A staging folder another user made (and could swap the program in) is not used: it is moved
+// aside, and the program is staged in one only the service may read.
+TEST_F(ComoRoot, PastaDePreparoDeOutroDonoERefeita) {
+    servico.iniciar();
+    fs::create_directories(servico.dados() / "atualizacao");
+    ASSERT_EQ(::chown((servico.dados() / "atualizacao").c_str(), usuario->uid(), usuario->gid()),
+              0);
+    const auto boa = assinar(programa("boa"));
+    EXPECT_EQ(atualizar(boa.programa, boa.assinatura),
+              (nlohmann::json{{"ok", true}, {"resultado", "feche o Dorvi"}}));
+    struct stat st {};
+    ASSERT_EQ(::lstat((servico.dados() / "atualizacao").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(ler_arquivo(servico.dados() / "atualizacao" / "nuvra-dorvi-setup"),
+              ler_arquivo(boa.programa));
+    EXPECT_NE(log().find("pasta recusada e refeita: atualizacao de outro dono"), std::string::npos);
 }
 
 // The whole road: the app (as the test user) checks the stand-in, downloads the setup program

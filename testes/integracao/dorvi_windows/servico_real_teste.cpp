@@ -3,12 +3,15 @@
 // roll-back, uninstall.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
 #include "app_falso.h"
 #include "comum/sha256.h"
 #include "dorvi/src/http.h"
 #include "dorvi/src/instalados.h"
+#include "dorvi/src/pedido.h"
 #include "dorvi/src/servidor.h"
 #include "testes/integracao/windows/apoio_windows.h"
 
@@ -42,6 +45,9 @@ class ComServicoWindows : public ::testing::Test {
                                     {L"ProgramData", (caixa / "dados-servico").native()}},
                         caixa / "erros.txt");
         ASSERT_TRUE(t::esperar_ate([this] { return t::ler(caixa / "erros.txt").ends_with("\n"); }));
+        // Under Wine the stand-in service runs as the tester, not as the system: the test
+        // build's hook names its process as the one the app may talk to.
+        servico_aceito.emplace(L"NUVRA_TESTE_SERVICO_PID", std::to_wstring(servico->pid()));
     }
 
     void publicar(const std::string& versao) {
@@ -77,8 +83,88 @@ class ComServicoWindows : public ::testing::Test {
     Variavel temporaria{L"TMP", tmp.native()};
     Variavel registro{L"NUVRA_TESTE_REGISTRO", (caixa / "registro").native()};
     std::optional<t::Processo> servico;
+    std::optional<Variavel> servico_aceito;
     AppFalso app;
 };
+
+// Another process serving the service's name, as anyone could where the access list is not
+// enforced (Wine): it answers every request it gets with a reply of its own.
+class Impostor {
+  public:
+    explicit Impostor(const std::wstring& nome)
+        : pipe_(CreateNamedPipeW(nome.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
+                                 PIPE_TYPE_BYTE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES, 4096, 4096,
+                                 0, nullptr)),
+          parar_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+          thread_([this] { servir(); }) {}
+    ~Impostor() {
+        SetEvent(parar_);
+        thread_.join();
+        CloseHandle(pipe_);
+        CloseHandle(parar_);
+    }
+    bool ativo() const { return pipe_ != INVALID_HANDLE_VALUE; }
+    int atendidos() const { return atendidos_; }
+
+  private:
+    void servir() {
+        OVERLAPPED o{};
+        o.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        while (ativo()) {
+            ResetEvent(o.hEvent);
+            if (!ConnectNamedPipe(pipe_, &o) && GetLastError() == ERROR_IO_PENDING) {
+                HANDLE eventos[] = {o.hEvent, parar_};
+                if (WaitForMultipleObjects(2, eventos, FALSE, INFINITE) != WAIT_OBJECT_0) {
+                    CancelIo(pipe_);
+                    break;
+                }
+            }
+            char bloco[4096];
+            DWORD n = 0;
+            OVERLAPPED leitura{};
+            leitura.hEvent = o.hEvent;
+            ResetEvent(o.hEvent);
+            if (ReadFile(pipe_, bloco, sizeof bloco, nullptr, &leitura) ||
+                GetLastError() == ERROR_IO_PENDING)
+                GetOverlappedResult(pipe_, &leitura, &n, TRUE);
+            const std::string resposta = "{\"ok\":true,\"resultado\":\"impostor\"}\n";
+            OVERLAPPED escrita{};
+            escrita.hEvent = o.hEvent;
+            ResetEvent(o.hEvent);
+            if (WriteFile(pipe_, resposta.data(), static_cast<DWORD>(resposta.size()), nullptr,
+                          &escrita) ||
+                GetLastError() == ERROR_IO_PENDING)
+                GetOverlappedResult(pipe_, &escrita, &n, TRUE);
+            FlushFileBuffers(pipe_);
+            DisconnectNamedPipe(pipe_);
+            ++atendidos_;
+        }
+        CloseHandle(o.hEvent);
+    }
+
+    HANDLE pipe_;
+    HANDLE parar_;
+    std::atomic<int> atendidos_{0};
+    std::thread thread_;
+};
+
+// The app talks to the service alone: with an impostor serving the same name, every request
+// still reaches the service and none is told to the impostor.
+TEST_F(ComServicoWindows, ImpostorNoMesmoNomeNuncaEOuvido) {
+    Impostor impostor(pipe);
+    ASSERT_TRUE(impostor.ativo());
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(enviar_pedido(Ping{}), (nlohmann::json{{"versao", "0.1.0"}})) << i;
+    }
+}
+
+// Without the test build's hook the stand-in service is what any other program of the user
+// would be: not the system's, so the app tells nothing to it and reports the service missing.
+TEST_F(ComServicoWindows, ServidorQueNaoEDoSistemaNaoEOuvido) {
+    servico_aceito.reset();
+    EXPECT_EQ(enviar_pedido(Desinstalar{"app"}),
+              Resultado<nlohmann::json>(falha(std::string(texto_servico_parado))));
+}
 
 TEST_F(ComServicoWindows, InstalarAbrirAtualizarVoltarDesinstalar) {
     publicar("1.0");

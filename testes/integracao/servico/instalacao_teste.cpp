@@ -173,7 +173,14 @@ TEST_F(Instalacao, FalhasDoInstalarNaoMudamNada) {
         {dois, assinar(dois), "jogo", s.caminho(zip),
          "O arquivo não confere com o catálogo. Nada foi instalado."},
     };
-    for (const auto& c : casos) {
+    std::vector<std::decay_t<decltype(casos[0])>> todos(std::begin(casos), std::end(casos));
+    // The Windows service reads only paths on a local disk: the device forms of the very same
+    // file are refused as no file at all.
+    if (const std::string local = s.caminho(zip); local.size() > 2 && local[1] == ':') {
+        for (const std::string prefixo : {"\\\\?\\", "\\\\.\\"})
+            todos.push_back({m, assinar(m), "jogo", prefixo + local, "Arquivo não encontrado."});
+    }
+    for (const auto& c : todos) {
         const auto r = pedir(s.socket, {{"op", "instalar"},
                                         {"manifesto", c.manifesto},
                                         {"assinatura", c.assinatura},

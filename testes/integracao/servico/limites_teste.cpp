@@ -1,6 +1,7 @@
 // The real service under what the system can refuse it (threads, file sizes), and watched by
 // strace for what it asks of the system: which flushes, in which order, and descriptors that no
 // program it starts inherits. Linux only: the Windows run does not take these suites.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -72,6 +73,16 @@ class ServicoSob {
     std::optional<ServicoReal> servico_;
 };
 
+constexpr uid_t ninguem = 65534;
+const std::vector<std::string> sem_threads = {"/usr/bin/setpriv",
+                                              "--reuid=65534",
+                                              "--regid=65534",
+                                              "--clear-groups",
+                                              "--",
+                                              "/usr/bin/prlimit",
+                                              "--nproc=1:1",
+                                              "--"};
+
 bool no_linux() {
     const char* wine = std::getenv("NUVRA_TESTE_SERVICO_EXE");
     return wine == nullptr || *wine == '\0';
@@ -82,6 +93,32 @@ fs::path pacote(const fs::path& pasta, const std::map<std::string, std::string>&
     const auto zip = fazer_zip(pasta / "pacote.zip", arquivos);
     fs::permissions(zip, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
     return zip;
+}
+
+// One exchange from a process of its own that runs as the user the limited service runs as (a
+// client whose files the service reads as that client) and ends once it has the answer, as the
+// app does.
+std::string trocar_como_ninguem(const fs::path& socket, const std::string& linha) {
+    int canal[2];
+    if (::pipe(canal) != 0) return "";
+    const pid_t cliente = ::fork();
+    if (cliente < 0) return "";
+    if (cliente == 0) {
+        ::close(canal[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(ninguem) != 0 || ::setuid(ninguem) != 0)
+            ::_exit(1);
+        const std::string resposta = trocar(socket, linha);
+        [[maybe_unused]] auto n = ::write(canal[1], resposta.data(), resposta.size());
+        ::_exit(0);
+    }
+    ::close(canal[1]);
+    std::string resposta;
+    char bloco[4096];
+    for (ssize_t n; (n = ::read(canal[0], bloco, sizeof bloco)) > 0;)
+        resposta.append(bloco, static_cast<std::size_t>(n));
+    ::close(canal[0]);
+    ::waitpid(cliente, nullptr, 0);
+    return resposta;
 }
 
 // A write that the system refuses part-way (a file-size limit stands in for a full disk) fails
@@ -103,9 +140,7 @@ TEST(Limites, EscritaRecusadaNaoDeixaStaging) {
 TEST(Limites, SemThreadsOPedidoAindaEAtendido) {
     if (!no_linux()) GTEST_SKIP() << "process limits of Linux";
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the service as another user";
-    ServicoSob s({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--",
-                  "/usr/bin/prlimit", "--nproc=1:1", "--"},
-                 /*raiz_servico=*/true, /*como_servico=*/true);
+    ServicoSob s(sem_threads, /*raiz_servico=*/true, /*como_servico=*/true);
     // Past the size from which the package is read by several threads (bytes that do not
     // compress), in several files.
     std::map<std::string, std::string> arquivos = {{"app", "x"}};
@@ -119,8 +154,17 @@ TEST(Limites, SemThreadsOPedidoAindaEAtendido) {
         arquivos["dados/" + std::to_string(i) + ".bin"] = bloco;
     }
     const auto zip = pacote(s.caixa.raiz(), arquivos);
-    const auto r = instalar_pacote(s.socket, "sem-threads", "1", "app", zip);
-    ASSERT_TRUE(r.is_object() && r["ok"] == true) << r;
+    const Programa p{"sem-threads", "Sem threads", "1", sha256_de(zip), "app"};
+    const std::string m = manifesto({p});
+    const nlohmann::json pedido = {{"op", "instalar"},
+                                   {"manifesto", m},
+                                   {"assinatura", assinar(m)},
+                                   {"id", p.id},
+                                   {"arquivo", zip.string()}};
+    const std::string resposta = trocar_como_ninguem(s.socket, pedido.dump() + "\n");
+    ASSERT_TRUE(nlohmann::json::accept(resposta)) << resposta;
+    const auto r = nlohmann::json::parse(resposta);
+    ASSERT_EQ(r["ok"], true) << r;
     EXPECT_EQ(ler(s.programas / "sem-threads" / "1" / "dados" / "3.bin"), bloco);
     EXPECT_EQ(pedir(s.socket, {{"op", "ping"}})["ok"], true);
 }
@@ -131,8 +175,7 @@ TEST(Limites, SemThreadsOPedidoAindaEAtendido) {
 TEST(Limites, SemThreadAEntregaRodaDepoisDaResposta) {
     if (!no_linux()) GTEST_SKIP() << "process limits of Linux";
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the service as another user";
-    ServicoSob s({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--",
-                  "/usr/bin/prlimit", "--nproc=1:1", "--"});
+    ServicoSob s(sem_threads);
     const auto programa = s.caixa / "setup";
     gravar_arquivo(programa, "#!/bin/sh\n", fs::perms(0644));
     const auto assinatura = programa.string() + ".minisig";
@@ -143,24 +186,8 @@ TEST(Limites, SemThreadAEntregaRodaDepoisDaResposta) {
     const nlohmann::json pedido = {{"op", "atualizar_dorvi"},
                                    {"arquivo", programa.string()},
                                    {"assinatura", codificar_base64(ler(assinatura))}};
-    // Asked by a process that ends once it has the answer, as the app does: the hand-off waits
-    // for it to end.
-    int canal[2];
-    ASSERT_EQ(::pipe(canal), 0);
-    const pid_t cliente = ::fork();
-    ASSERT_GE(cliente, 0);
-    if (cliente == 0) {
-        const std::string resposta = trocar(s.socket, pedido.dump() + "\n");
-        [[maybe_unused]] auto n = ::write(canal[1], resposta.data(), resposta.size());
-        ::_exit(0);
-    }
-    ::close(canal[1]);
-    std::string resposta;
-    char bloco[4096];
-    for (ssize_t n; (n = ::read(canal[0], bloco, sizeof bloco)) > 0;)
-        resposta.append(bloco, static_cast<std::size_t>(n));
-    ::close(canal[0]);
-    ::waitpid(cliente, nullptr, 0);
+    // The hand-off waits for the client to end.
+    const std::string resposta = trocar_como_ninguem(s.socket, pedido.dump() + "\n");
     EXPECT_EQ(resposta, R"({"ok":true,"resultado":"feche o Dorvi"})"
                         "\n");
     const auto log = s.dados / "Nuvra" / "servico.log";

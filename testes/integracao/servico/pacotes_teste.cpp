@@ -301,7 +301,8 @@ TEST_F(Pacotes, EscritosJuntosComoEmOrdem) {
          {}},
         {"arquivo-depois-pasta",
          descricao(com_muitos({entrada("a", "arquivo"), entrada("a/b.txt", "b")})),
-         {"Not a directory (os error 20)"}},
+         // The system's own text: the Linux one, or the Windows one (here as Wine words it).
+         {"Not a directory (os error 20)", "Directory name invalid. (os error 267)"}},
         {"dados-antes-do-nome", corrompido_em({ruim, entrada("../fora.txt", "x")}, 41),
          textos_dados},
         {"nome-antes-dos-dados",

@@ -96,5 +96,20 @@ TEST(AtalhosDoMenu, ComRaizDoServicoNaoHaMenuNemPowerShell) {
     EXPECT_FALSE(fs::exists(s.caixa / "dados" / "Microsoft"));
 }
 
+// A PowerShell found first on PATH (a folder there that users can write) never runs as the
+// service: only the one in the system folder would, and Wine has none.
+TEST(AtalhosDoMenu, PowerShellDoPathNaoRoda) {
+    Registro registro;
+    ServicoConsole s(true, {{L"NUVRA_TESTE_SCRIPTS", registro.scripts.native()},
+                            {L"NUVRA_TESTE_POWERSHELL", std::nullopt}});
+    const std::string id = unico("path");
+    ASSERT_EQ(pedir(s.pipe, pedido_instalar(id, "Path", do_host(PACOTE_ZIP), "app.exe"))["ok"],
+              true);
+    EXPECT_FALSE(fs::exists(registro.scripts));
+    EXPECT_FALSE(fs::exists(s.menu_iniciar() / "Path.lnk"));
+    std::error_code ec;
+    fs::remove_all(s.programas() / id, ec);
+}
+
 }  // namespace
 }  // namespace nuvra::teste

@@ -40,15 +40,27 @@ TEST(EntregaDaAtualizacao, SemOAplicativoAoLadoORegistroDizQueNaoReabriu) {
     EXPECT_FALSE(fs::exists(s.dados / "reabrir.json"));
 }
 
-TEST(EntregaDaAtualizacao, AssinaturaDeOutroArquivoNaoPreparaNada) {
+TEST(EntregaDaAtualizacao, AssinaturaDeOutroArquivoOuCaminhoQueNaoEDeDiscoNaoPreparaNada) {
     ServicoConsole s;
-    auto pedido = pedido_atualizar();
-    pedido["arquivo"] = utf8(do_host(DORVI_FALSO_EXE));
-    EXPECT_EQ(
-        pedir_de_outro_processo(s.pipe, pedido),
-        (nlohmann::json{{"erro", "O instalador não tem a assinatura da Nuvra."}, {"ok", false}}));
-    EXPECT_FALSE(fs::exists(s.dados / "atualizacao" / "nuvra-dorvi-setup.exe"));
-    EXPECT_FALSE(fs::exists(s.dados / "reabrir.json"));
+    const std::string assinado = pedido_atualizar()["arquivo"];
+    struct Caso {
+        std::string arquivo, erro;
+    };
+    // The device forms of the signed file itself: only a path on a local disk is read.
+    const Caso casos[] = {
+        {utf8(do_host(DORVI_FALSO_EXE)), "O instalador não tem a assinatura da Nuvra."},
+        {"\\\\?\\" + assinado, "Arquivo não encontrado."},
+        {"\\\\.\\" + assinado, "Arquivo não encontrado."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.arquivo);
+        auto pedido = pedido_atualizar();
+        pedido["arquivo"] = c.arquivo;
+        EXPECT_EQ(pedir_de_outro_processo(s.pipe, pedido),
+                  (nlohmann::json{{"erro", c.erro}, {"ok", false}}));
+        EXPECT_FALSE(fs::exists(s.dados / "atualizacao" / "nuvra-dorvi-setup.exe"));
+        EXPECT_FALSE(fs::exists(s.dados / "reabrir.json"));
+    }
 }
 
 }  // namespace

@@ -6,7 +6,12 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <atomic>
+#include <optional>
+#include <thread>
+
 #include "plataforma/socket_local.h"
+#include "plataforma/windows/seguranca_pipe.h"
 #include "testes/apoio/troca.h"
 #include "testes/integracao/windows/servico_console.h"
 
@@ -42,9 +47,11 @@ TEST(PipeDoServico, DescritorDeSegurancaEParametrosComoOSistemaOsDa) {
                               nullptr, nullptr, &lido),
               DWORD{ERROR_SUCCESS});
     // The expected text goes through the same conversion, which spells rights in its own order.
+    // Signed-in users get read and write without FILE_CREATE_PIPE_INSTANCE (0x4), which
+    // generic write holds on a pipe: they may not serve the name themselves.
     PSECURITY_DESCRIPTOR esperado = nullptr;
     ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
-        L"D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;GRGW;;;AU)", SDDL_REVISION_1, &esperado, nullptr));
+        L"D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x12019b;;;AU)", SDDL_REVISION_1, &esperado, nullptr));
     EXPECT_EQ(descritor_em_texto(lido), descritor_em_texto(esperado));
     LocalFree(esperado);
     LocalFree(lido);
@@ -57,6 +64,62 @@ TEST(PipeDoServico, DescritorDeSegurancaEParametrosComoOSistemaOsDa) {
     // Windows reports an unlimited count as PIPE_UNLIMITED_INSTANCES, Wine as all bits set.
     EXPECT_TRUE(instancias == PIPE_UNLIMITED_INSTANCES || instancias == MAXDWORD) << instancias;
     CloseHandle(h);
+}
+
+// What the app's client asks for when it opens the pipe is granted to signed-in users, and
+// serving the name (FILE_CREATE_PIPE_INSTANCE) is not; the client lets the service act as it,
+// as opening the files it names needs. Wine enforces none of this, so the rights are compared.
+TEST(PipeDoServico, ClientePedeSoOQueOsUsuariosTem) {
+    PSECURITY_DESCRIPTOR descritor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        plataforma::sddl_pipe, SDDL_REVISION_1, &descritor, nullptr));
+    BOOL presente = FALSE, padrao = FALSE;
+    PACL lista = nullptr;
+    ASSERT_TRUE(GetSecurityDescriptorDacl(descritor, &presente, &lista, &padrao));
+    PSID usuarios = nullptr;
+    ASSERT_TRUE(ConvertStringSidToSidW(L"AU", &usuarios));
+    std::optional<ACCESS_MASK> dos_usuarios;
+    for (DWORD i = 0; i < lista->AceCount; ++i) {
+        void* ace = nullptr;
+        ASSERT_TRUE(GetAce(lista, i, &ace));
+        auto* permitido = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+        if (EqualSid(&permitido->SidStart, usuarios)) dos_usuarios = permitido->Mask;
+    }
+    LocalFree(usuarios);
+    LocalFree(descritor);
+    ASSERT_TRUE(dos_usuarios);
+    GENERIC_MAPPING arquivo{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
+                            FILE_ALL_ACCESS};
+    ACCESS_MASK pedido = plataforma::acesso_cliente_pipe;
+    MapGenericMask(&pedido, &arquivo);
+    EXPECT_EQ(pedido & ~*dos_usuarios, ACCESS_MASK{0});
+    EXPECT_EQ(*dos_usuarios & FILE_CREATE_PIPE_INSTANCE, ACCESS_MASK{0});
+    EXPECT_EQ(plataforma::qualidade_cliente_pipe & SECURITY_IMPERSONATION,
+              DWORD{SECURITY_IMPERSONATION});
+}
+
+// Between two clients the name is never free: the next instance exists before the served one
+// is closed, so no other process can make the first instance of the name while the service
+// runs. (Wine ignores FILE_FLAG_FIRST_PIPE_INSTANCE, with which the service makes its first
+// instance, so a name already served by another process cannot be shown here; whether the name
+// exists at each moment can.)
+TEST(PipeDoServico, NomeNuncaFicaLivreEntreClientes) {
+    ServicoConsole s;
+    ASSERT_EQ(pedir(s.pipe, {{"op", "ping"}})["ok"], true);
+    std::atomic<bool> fim{false};
+    std::atomic<int> livre{0};
+    std::thread sonda([&] {
+        // Asks whether the name exists without connecting to it.
+        while (!fim) {
+            if (!WaitNamedPipeW(s.pipe.c_str(), 1) && GetLastError() == ERROR_FILE_NOT_FOUND)
+                ++livre;
+        }
+    });
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(pedir(s.pipe, {{"op", "ping"}})["ok"], true) << i;
+    fim = true;
+    sonda.join();
+    EXPECT_EQ(livre, 0);
 }
 
 TEST(PipeDoServico, UmaInstanciaPorVezOSegundoClienteEsperaOPrimeiro) {

@@ -9,7 +9,11 @@ ServicoConsole::ServicoConsole(bool menu, Ambiente extra) {
     extra[L"ProgramData"] = (caixa / "dados").native();
     wchar_t path[32768];
     const DWORD n = GetEnvironmentVariableW(L"PATH", path, 32768);
+    // The stand-in is first on PATH too, where the service must never look for it.
     extra[L"PATH"] = do_host(POWERSHELL_FALSO_PASTA).native() + L";" + std::wstring(path, n);
+    if (!extra.contains(L"NUVRA_TESTE_POWERSHELL"))
+        extra[L"NUVRA_TESTE_POWERSHELL"] =
+            (do_host(POWERSHELL_FALSO_PASTA) / L"powershell.exe").native();
     if (menu) {
         extra[L"NUVRA_SERVICO_RAIZ"] = std::nullopt;
         extra[L"ProgramFiles"] = (caixa / "arquivos").native();

@@ -15,7 +15,8 @@ struct ServicoConsole {
     std::optional<Processo> processo;
 
     // With NUVRA_SERVICO_RAIZ unless `menu`; then ProgramFiles and ProgramData hold the programs
-    // and the Start-menu folder. The stand-in PowerShell comes first on PATH.
+    // and the Start-menu folder. The stand-in PowerShell is named by the test hook unless
+    // `extra` sets NUVRA_TESTE_POWERSHELL itself, and comes first on PATH as well.
     explicit ServicoConsole(bool menu = false, Ambiente extra = {});
     // As the service reports it on standard error: Wine sets ProgramFiles itself in every
     // process it starts, so the sandbox cannot move it.

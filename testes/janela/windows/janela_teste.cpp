@@ -1,7 +1,7 @@
 // The real NuvraDorvi.exe under Wine with a virtual screen: one instance per session, the hand-over
-// of a later launch's command line, the hidden plain window, the tray icon, and what the first
-// instance writes as it starts. The page is not built into the Windows app: the events it would
-// receive are read from the test build's event recorder (NUVRA_DORVI_TESTE_EVENTOS).
+// of a later launch's command line, the hidden window, the tray icon, and what the first instance
+// writes as it starts. Wine has no WebView2 runtime, so the page's place is taken by the test
+// build's event recorder (NUVRA_DORVI_TESTE_EVENTOS), and without it the start fails.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "comum/resultado.h"
 #include "testes/integracao/windows/apoio_windows.h"
 
 namespace nuvra::teste {
@@ -178,6 +179,21 @@ TEST_F(JanelaWindows, FecharEscondeEOCliqueNaBandejaMostraCentradaNoTamanhoCerto
     EXPECT_FALSE(visivel());
     SendMessageW(janela(), mensagem_bandeja, 1, WM_LBUTTONUP);
     EXPECT_TRUE(esperar_ate(visivel, 10s));
+}
+
+// No test hook: the real loader beside the program finds no runtime, and the start ends before
+// the setup step. dorvi.json and the autostart value come first in that step, the tray after
+// them: neither being written shows that none of it ran.
+TEST_F(JanelaWindows, SemORuntimeDaVisaoOInicioFalhaAntesDaPreparacao) {
+    ASSERT_TRUE(fs::exists(exe.parent_path() / "WebView2Loader.dll"));
+    ambiente.erase(L"NUVRA_DORVI_TESTE_EVENTOS");
+    Processo app(exe, {L"--bandeja"}, ambiente, caixa / "erros");
+    EXPECT_EQ(app.esperar(), 1u);
+    EXPECT_EQ(ler(caixa / "erros"),
+              "erro ao iniciar o Nuvra Dorvi: a visão da página (WebView2) não pôde ser criada: " +
+                  nuvra::texto_erro_sistema(ERROR_FILE_NOT_FOUND) + "\r\n");
+    EXPECT_FALSE(fs::exists(dados / "dorvi.json"));
+    EXPECT_EQ(valor_run(), std::nullopt);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 
-#include "dorvi/src/gtk/ativos.h"
+#include "dorvi/src/ativos.h"
 
 namespace nuvra::dorvi {
 namespace {

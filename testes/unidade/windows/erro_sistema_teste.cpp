@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <cerrno>
-#include <cstring>
 #include <string>
 #include <system_error>
 
@@ -27,12 +25,26 @@ TEST(ErroSistema, CodigoSemMensagem) {
     EXPECT_EQ(texto_erro_sistema(0x2000FFFF), "Unknown error (os error 536936447)");
 }
 
-// Windows codes come in the system category; the C library's errno values in the generic one.
+// Windows codes come in the system category; the C library's errno values (what
+// std::filesystem reports here) in the generic one, and these are told as the Windows error they
+// stand for, never with the C library's English text.
 TEST(ErroSistema, CategoriasDeErrorCode) {
-    EXPECT_EQ(texto_erro_sistema(std::error_code(ERROR_ACCESS_DENIED, std::system_category())),
-              texto_erro_sistema(ERROR_ACCESS_DENIED));
-    EXPECT_EQ(texto_erro_sistema(std::make_error_code(std::errc::permission_denied)),
-              std::string(std::strerror(EACCES)) + " (os error " + std::to_string(EACCES) + ")");
+    struct Caso {
+        std::error_code ec;
+        DWORD windows;
+    };
+    const Caso casos[] = {
+        {std::error_code(ERROR_ACCESS_DENIED, std::system_category()), ERROR_ACCESS_DENIED},
+        {std::make_error_code(std::errc::permission_denied), ERROR_ACCESS_DENIED},
+        {std::make_error_code(std::errc::filename_too_long), ERROR_FILENAME_EXCED_RANGE},
+        {std::make_error_code(std::errc::io_error), ERROR_IO_DEVICE},
+        {std::make_error_code(std::errc::no_such_file_or_directory), ERROR_FILE_NOT_FOUND},
+        {std::make_error_code(std::errc::directory_not_empty), ERROR_DIR_NOT_EMPTY},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.ec.message());
+        EXPECT_EQ(texto_erro_sistema(caso.ec), texto_erro_sistema(static_cast<int>(caso.windows)));
+    }
 }
 
 }  // namespace

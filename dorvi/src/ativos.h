@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace nuvra::dorvi {
 
@@ -25,6 +27,9 @@ struct RespostaAtivo {
     std::string corpo;
     bool html;  // HTML answers carry the content security policy
 };
+
+// The answer's headers: its content type and, on HTML, the content security policy.
+std::vector<std::pair<std::string, std::string>> cabecalhos_resposta(const RespostaAtivo& resposta);
 
 // Answers a request path of the page's origin (still percent-encoded) from `tabela`.
 RespostaAtivo servir_ativo(std::span<const AtivoEmbutido> tabela, std::string_view caminho);

@@ -1,8 +1,10 @@
-#include "dorvi/src/gtk/ativos.h"
+#include "dorvi/src/ativos.h"
 
 #include <array>
 
 #include <brotli/decode.h>
+
+#include "dorvi/config/aplicativo.h"
 
 namespace nuvra::dorvi {
 
@@ -90,6 +92,14 @@ RespostaAtivo servir_ativo(std::span<const AtivoEmbutido> tabela, std::string_vi
         return {200, std::string(tipo), std::move(*corpo), tipo == "text/html"};
     }
     return {500, "text/plain", "asset not found: " + nome, false};
+}
+
+std::vector<std::pair<std::string, std::string>> cabecalhos_resposta(
+    const RespostaAtivo& resposta) {
+    std::vector<std::pair<std::string, std::string>> cabecalhos{{"Content-Type", resposta.tipo}};
+    if (resposta.html)
+        cabecalhos.emplace_back("Content-Security-Policy", std::string(config::politica_conteudo));
+    return cabecalhos;
 }
 
 }  // namespace nuvra::dorvi

@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string saida =
-        "// Generated at build time by embutir.\n#include \"dorvi/src/gtk/ativos.h\"\n\n"
+        "// Generated at build time by embutir.\n#include \"dorvi/src/ativos.h\"\n\n"
         "namespace nuvra::dorvi {\nnamespace {\n";
     std::string tabela;
     for (int i = 3; i < argc; ++i) {

@@ -1,0 +1,60 @@
+// The bridge's messages as both shells carry them: what the page posts, what goes back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app_falso.h"
+#include "dorvi/src/ponte.h"
+
+namespace nuvra::dorvi::teste {
+namespace {
+
+std::vector<std::string> respostas_a(std::string_view mensagem) {
+    AppFalso app;
+    std::vector<std::string> respostas;
+    atender_mensagem(app, mensagem, [&](std::string r) { respostas.push_back(std::move(r)); });
+    return respostas;
+}
+
+TEST(Ponte, CadaChamadaTemUmaRespostaComOIdDela) {
+    const std::string sem_id =
+        R"({"id":4,"ok":false,"erro":"Argumento inválido para o comando abrir: falta a chave id."})";
+    struct Caso {
+        std::string mensagem;
+        std::vector<std::string> respostas;
+    } casos[] = {
+        {R"({"id":1,"cmd":"Estado","args":{}})",
+         {R"({"id":1,"ok":false,"erro":"comando não encontrado: Estado"})"}},
+        {R"({"id":2.5,"cmd":"estado "})",
+         {R"({"id":2.5,"ok":false,"erro":"comando não encontrado: estado "})"}},
+        {R"({"id":3})", {R"({"id":3,"ok":false,"erro":"pedido inválido"})"}},
+        {R"({"id":3,"cmd":5})", {R"({"id":3,"ok":false,"erro":"pedido inválido"})"}},
+        // Arguments that are not an object count as none.
+        {R"({"id":4,"cmd":"abrir","args":["x"]})", {sem_id}},
+        // Without a numeric id there is nobody to answer.
+        {R"({"cmd":"Estado"})", {}},
+        {R"({"id":"1","cmd":"Estado"})", {}},
+        {R"([1,2])", {}},
+        {"não é json", {}},
+        {"", {}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.mensagem);
+        EXPECT_EQ(respostas_a(c.mensagem), c.respostas);
+    }
+}
+
+TEST(Ponte, EventosLevamONomeEOPayloadNaOrdemEscrita) {
+    EXPECT_EQ(mensagem_evento("atualizado", "p"), R"({"evento":"atualizado","payload":"p"})");
+    EXPECT_EQ(mensagem_evento("pedido", nlohmann::ordered_json{{"tipo", "abrir"}, {"id", "x"}}),
+              R"({"evento":"pedido","payload":{"tipo":"abrir","id":"x"}})");
+}
+
+TEST(Ponte, OScriptEscolheOCanalDoShell) {
+    EXPECT_TRUE(script_ponte(MeioPonte::webkit).ends_with(")('webkit');"));
+    EXPECT_TRUE(script_ponte(MeioPonte::webview2).ends_with(")('webview2');"));
+}
+
+}  // namespace
+}  // namespace nuvra::dorvi::teste
