@@ -75,14 +75,16 @@ void servir_pipe(const Raizes& raizes, const std::atomic<bool>& parar,
             if (!proxima) break;
             conexao = std::move(*proxima);
         }
-        conexao.fechar();
-        rodar_entrega_pendente();
         // The answer is complete; the socket takes connections again before this client sees
         // the end of the stream, so its next request finds it at once.
         if (!escuta->admitir_novas()) {
             escuta.reset();
             if (!parar.load()) escutar();
         }
+        // A hand-off that got no thread of its own runs once its client has the whole answer;
+        // whoever comes meanwhile waits to be served.
+        conexao.fechar();
+        rodar_entrega_pendente();
     }
 }
 
