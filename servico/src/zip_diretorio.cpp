@@ -44,11 +44,15 @@ std::optional<Diretorio> achar_diretorio(std::string_view z) {
         if (p >= 20 && z.compare(p - 20, 4, "PK\x06\x07") == 0) {
             const std::size_t localizador = p - 20;
             const std::uint64_t registro = le(z, localizador + 8, 8);
-            if (le(z, localizador + 4, 4) != 0 || registro > localizador ||
-                localizador - registro < eocd64 || z.compare(registro, 4, "PK\x06\x06") != 0)
+            if (registro > localizador || localizador - registro < eocd64 ||
+                z.compare(registro, 4, "PK\x06\x06") != 0)
                 return std::nullopt;
-            // This disk and the directory's are the first, and this one holds every entry.
-            if (le(z, registro + 16, 4) != 0 || le(z, registro + 20, 4) != 0 ||
+            // This disk and the directory's are the first, and this one holds every entry. The
+            // locator's two halves name them; 0xFFFF defers to the record.
+            auto disco = le(z, localizador + 4, 2), disco_diretorio = le(z, localizador + 6, 2);
+            if (disco == 0xFFFF) disco = le(z, registro + 16, 4);
+            if (disco_diretorio == 0xFFFF) disco_diretorio = le(z, registro + 20, 4);
+            if (disco != 0 || disco_diretorio != 0 ||
                 le(z, registro + 24, 8) != le(z, registro + 32, 8))
                 return std::nullopt;
             d = {le(z, registro + 32, 8), le(z, registro + 48, 8), le(z, registro + 40, 8)};
