@@ -151,7 +151,7 @@ TEST_F(JanelaWindows, AbrirUmProgramaInstaladoIniciaONaPastaDeleSemMostrarAJanel
     fs::copy_file(do_host(AJUDANTE_PROGRAMA_EXE), versao / "app.exe");
     escrever(dados / "apps" / "teste-app" / "atual.json",
              R"({"versao":"1.0.0","exe":"bin\\app.exe","anterior":null,"fixada":false})");
-    ambiente[L"NUVRA_TESTE_REGISTRO"] = (caixa / "registro").native();
+    ambiente["NUVRA_TESTE_REGISTRO"] = utf8(caixa / "registro");
 
     iniciar_primeira({"--bandeja"});
     EXPECT_EQ(lancar_outra({"--abrir", "teste-app"}), 0u);
