@@ -7,9 +7,9 @@
 #include <iterator>
 #include <thread>
 
+#include "base/sha256.h"
 #include "comum/configuracao.h"
 #include "ferramentas/chaves-dev/assinar.h"
-#include "plataforma/sha256.h"
 #include "plataforma/socket_local.h"
 #include "plataforma/windows/linha_comando.h"
 #include "plataforma/windows/texto_largo.h"

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "comum/resultado.h"
+#include "base/resultado.h"
 #include "testes/integracao/windows/apoio_windows.h"
 
 namespace nuvra::teste {
