@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "comum/resultado.h"
+#include "base/resultado.h"
 #include "servico/src/zip_dados.h"
 #include "servico/src/zip_diretorio.h"
 
