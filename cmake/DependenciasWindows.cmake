@@ -26,7 +26,6 @@ function(_biblioteca_windows alvo)
 endfunction()
 
 _biblioteca_windows(PkgConfig::SODIUM ARQUIVOS sodium DEFINICOES SODIUM_STATIC SISTEMA advapi32)
-_biblioteca_windows(PkgConfig::LIBZIP ARQUIVOS zip z DEFINICOES ZIP_STATIC SISTEMA bcrypt advapi32)
 _biblioteca_windows(PkgConfig::CURL ARQUIVOS curl z DEFINICOES CURL_STATICLIB
                     SISTEMA ws2_32 crypt32 secur32 bcrypt advapi32 normaliz)
 _biblioteca_windows(PkgConfig::BROTLI ARQUIVOS brotlidec brotlicommon)

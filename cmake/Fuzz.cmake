@@ -5,10 +5,7 @@
 #
 # With NUVRA_FUZZ_AFL everything is built with gcc's trace-pc coverage and the targets are linked
 # with the AFL++ runtime and its persistent-mode driver instead, for testes/fuzz/rodar.
-# NUVRA_FUZZ_LIBZIP names the prefix of a static libzip built the same way, so the fuzzer also
-# sees the paths taken inside the archive library.
 option(NUVRA_FUZZ_AFL "Build the fuzz targets for AFL++ (coverage-instrumented, no tests)" OFF)
-set(NUVRA_FUZZ_LIBZIP "" CACHE PATH "Prefix of a coverage-instrumented static libzip")
 set(NUVRA_AFL_LIB /usr/lib/afl CACHE PATH "Where AFL++ keeps its runtime")
 
 if(NUVRA_FUZZ_AFL)
@@ -16,14 +13,6 @@ if(NUVRA_FUZZ_AFL)
   # Name, executable and seed folder of each target, one a line, for testes/fuzz/rodar.
   set(NUVRA_LISTA_FUZZ ${CMAKE_BINARY_DIR}/alvos-fuzz.txt)
   file(WRITE ${NUVRA_LISTA_FUZZ} "")
-endif()
-if(NUVRA_FUZZ_LIBZIP)
-  set_target_properties(
-    PkgConfig::LIBZIP
-    PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${NUVRA_FUZZ_LIBZIP}/include
-               INTERFACE_LINK_DIRECTORIES ""
-               INTERFACE_LINK_OPTIONS ""
-               INTERFACE_LINK_LIBRARIES "${NUVRA_FUZZ_LIBZIP}/lib/libzip.a;bz2;OpenSSL::Crypto;z")
 endif()
 
 function(nuvra_alvo_fuzz nome fonte corpus)

@@ -4,7 +4,6 @@
 
 #include "comum/caminho_texto.h"
 #include "plataforma/arquivo.h"
-#include "servico/src/zip_diretorio.h"
 
 namespace nuvra::servico {
 
@@ -108,15 +107,6 @@ Resultado<std::filesystem::path> dentro_de(const std::filesystem::path& pasta,
     if (std::mismatch(base.begin(), base.end(), alvo.begin(), alvo.end()).first != base.end())
         return invalido();
     return alvo;
-}
-
-Resultado<std::vector<std::string>> nomes_brutos(std::string_view z) {
-    auto entradas = diretorio_central(z);
-    if (!entradas) return std::unexpected(entradas.error());
-    std::vector<std::string> nomes;
-    for (auto& e : *entradas)
-        nomes.push_back(std::move(e.nome));
-    return nomes;
 }
 
 }  // namespace nuvra::servico

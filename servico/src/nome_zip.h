@@ -1,5 +1,5 @@
-// Checks on the names inside a package: the path an entry may take, and the raw name bytes of
-// the central directory (the archive library shows a NUL in a name as a space).
+// Checks on the names inside a package: the path an entry may take. The raw name bytes, a NUL
+// among them, come from the reader (zip_leitor.h).
 #pragma once
 
 #include <filesystem>
@@ -37,9 +37,5 @@ struct CaminhoEntrada {
 // still lies below `pasta`.
 [[nodiscard]] Resultado<std::filesystem::path> dentro_de(const std::filesystem::path& pasta,
                                                          const std::filesystem::path& relativo);
-
-// The names of the central directory, in index order, exactly as stored. Fails when the end
-// records or the directory cannot be walked.
-[[nodiscard]] Resultado<std::vector<std::string>> nomes_brutos(std::string_view arquivo_zip);
 
 }  // namespace nuvra::servico

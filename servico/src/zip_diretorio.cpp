@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/texto.h"
+#include "servico/src/zip_texto.h"
 
 namespace nuvra::servico {
 
@@ -14,7 +15,7 @@ namespace {
 constexpr std::size_t tamanho_central = 46, tamanho_local = 30;
 constexpr std::uint32_t marca_32 = 0xFFFFFFFF;
 constexpr std::uint16_t id_zip64 = 0x0001, id_caminho_unicode = 0x7075;
-constexpr std::uint16_t bit_descritor = 0x0008;
+constexpr std::uint16_t bit_descritor = 0x0008, bit_utf8 = 0x0800, metodo_aes = 99;
 
 std::uint64_t le(std::string_view b, std::size_t pos, int bytes) {
     std::uint64_t v = 0;
@@ -27,9 +28,10 @@ struct Diretorio {
     std::uint64_t entradas = 0, inicio = 0, tamanho = 0;
 };
 
-// The last end-of-central-directory record and, when it points to one, the ZIP64 record.
+// The last end-of-central-directory record and, when it points to one, the ZIP64 record. The
+// archive lies on one disk, and its directory ends before the record that follows it.
 std::optional<Diretorio> achar_diretorio(std::string_view z) {
-    constexpr std::size_t eocd = 22, maximo_comentario = 65535;
+    constexpr std::size_t eocd = 22, maximo_comentario = 65535, eocd64 = 56;
     if (z.size() < eocd) return std::nullopt;
     const std::size_t menor =
         z.size() > eocd + maximo_comentario ? z.size() - eocd - maximo_comentario : 0;
@@ -38,16 +40,40 @@ std::optional<Diretorio> achar_diretorio(std::string_view z) {
         // Its comment must fit in what follows; bytes after the comment are tolerated.
         if (p + eocd + le(z, p + 20, 2) > z.size()) continue;
         Diretorio d{le(z, p + 10, 2), le(z, p + 16, 4), le(z, p + 12, 4)};
+        std::uint64_t limite = p;
         if (p >= 20 && z.compare(p - 20, 4, "PK\x06\x07") == 0) {
-            const std::uint64_t registro = le(z, p - 20 + 8, 8);
-            if (z.size() < 56 || registro > z.size() - 56 ||
+            const std::size_t localizador = p - 20;
+            const std::uint64_t registro = le(z, localizador + 8, 8);
+            if (registro > localizador || localizador - registro < eocd64 ||
                 z.compare(registro, 4, "PK\x06\x06") != 0)
                 return std::nullopt;
+            // This disk and the directory's are the first, and this one holds every entry. The
+            // locator's two halves name them; 0xFFFF defers to the record.
+            auto disco = le(z, localizador + 4, 2), disco_diretorio = le(z, localizador + 6, 2);
+            if (disco == 0xFFFF) disco = le(z, registro + 16, 4);
+            if (disco_diretorio == 0xFFFF) disco_diretorio = le(z, registro + 20, 4);
+            if (disco != 0 || disco_diretorio != 0 ||
+                le(z, registro + 24, 8) != le(z, registro + 32, 8))
+                return std::nullopt;
             d = {le(z, registro + 32, 8), le(z, registro + 48, 8), le(z, registro + 40, 8)};
+            limite = registro;
+        } else if (le(z, p + 4, 4) != 0 || le(z, p + 8, 2) != le(z, p + 10, 2)) {
+            return std::nullopt;
         }
+        if (d.inicio > limite || d.tamanho > limite - d.inicio) return std::nullopt;
         return d;
     }
     return std::nullopt;
+}
+
+// The extra fields fill their block, but for up to three zero bytes of padding at its end.
+bool extras_inteiros(std::string_view extra) {
+    while (extra.size() >= 4) {
+        const auto tamanho = static_cast<std::size_t>(le(extra, 2, 2));
+        if (tamanho > extra.size() - 4) return false;
+        extra.remove_prefix(4 + tamanho);
+    }
+    return extra.find_first_not_of('\0') == std::string_view::npos;
 }
 
 // The data of the first extra field with this id; none when absent or when the fields do not
@@ -62,27 +88,35 @@ std::optional<std::string_view> campo_extra(std::string_view extra, std::uint16_
     return std::nullopt;
 }
 
-// A 32-bit value that the format marks as "in the ZIP64 field" takes the field's next value.
-void aplicar_zip64(std::string_view extra, std::initializer_list<std::uint64_t*> valores) {
+// A 32-bit value that the format marks as "in the ZIP64 field" takes the field's next value;
+// false when the field does not hold it.
+bool aplicar_zip64(std::string_view extra, std::initializer_list<std::uint64_t*> valores) {
     const auto campo = campo_extra(extra, id_zip64);
-    if (!campo) return;
     std::size_t pos = 0;
     for (auto* v : valores) {
         if (*v != marca_32) continue;
-        if (pos + 8 > campo->size()) return;
+        if (!campo || pos + 8 > campo->size()) return false;
         *v = le(*campo, pos, 8);
         pos += 8;
     }
+    return true;
 }
 
-std::optional<std::string> nome_unicode(std::string_view extra, std::string_view nome) {
+// The Unicode Path field stands in for the stored name when it is of version 1, its checksum is
+// the stored name's and its text is not empty and looks like UTF-8; a text that looks like
+// UTF-8 but is not valid fails the archive. A name holding a NUL keeps no stand-in: it is
+// refused as it is.
+Resultado<std::optional<std::string>> nome_unicode(std::string_view extra, std::string_view nome) {
     const auto campo = campo_extra(extra, id_caminho_unicode);
-    if (!campo || campo->size() < 5 || (*campo)[0] != 1) return std::nullopt;
+    if (!campo || campo->size() < 5 || (*campo)[0] != 1 ||
+        nome.find('\0') != std::string_view::npos)
+        return std::nullopt;
     const auto crc =
         crc32(0, reinterpret_cast<const Bytef*>(nome.data()), static_cast<uInt>(nome.size()));
     if (le(*campo, 1, 4) != crc) return std::nullopt;
     const auto texto = campo->substr(5);
-    if (!utf8_valido(texto)) return std::nullopt;
+    if (texto.empty() || forma_do_texto(texto) == FormaTexto::cp437) return std::nullopt;
+    if (!utf8_valido(texto)) return falha("nome Unicode inválido");
     return std::string(texto);
 }
 
@@ -104,31 +138,49 @@ std::optional<Local> local_de(std::string_view z, const EntradaCentral& e) {
 
 Resultado<std::vector<EntradaCentral>> diretorio_central(std::string_view z) {
     const auto d = achar_diretorio(z);
-    if (!d || d->inicio > z.size() || d->tamanho > z.size() - d->inicio)
-        return falha("diretório central ilegível");
+    if (!d) return falha("diretório central ilegível");
+    const auto ilegivel = [] { return falha("entrada do diretório central ilegível"); };
     std::vector<EntradaCentral> entradas;
+    entradas.reserve(std::min<std::uint64_t>(d->entradas, d->tamanho / tamanho_central));
     std::size_t p = d->inicio;
     const std::size_t fim = d->inicio + d->tamanho;
     for (std::uint64_t i = 0; i < d->entradas; ++i) {
-        if (p + tamanho_central > fim || z.compare(p, 4, "PK\x01\x02") != 0)
-            return falha("entrada do diretório central ilegível");
+        if (fim - p < tamanho_central || z.compare(p, 4, "PK\x01\x02") != 0) return ilegivel();
         const std::size_t n = le(z, p + 28, 2), extra = le(z, p + 30, 2), nota = le(z, p + 32, 2);
-        if (p + tamanho_central + n + extra + nota > fim)
-            return falha("entrada do diretório central ilegível");
+        if (fim - p - tamanho_central < n + extra + nota) return ilegivel();
         EntradaCentral e;
         e.nome = z.substr(p + tamanho_central, n);
+        e.feita_por = static_cast<std::uint16_t>(le(z, p + 4, 2));
         e.bits = static_cast<std::uint16_t>(le(z, p + 8, 2));
         e.metodo = static_cast<std::uint16_t>(le(z, p + 10, 2));
         e.crc = static_cast<std::uint32_t>(le(z, p + 16, 4));
         e.comprimido = le(z, p + 20, 4);
         e.tamanho = le(z, p + 24, 4);
+        e.atributos = static_cast<std::uint32_t>(le(z, p + 38, 4));
         e.local = le(z, p + 42, 4);
         const auto extras = z.substr(p + tamanho_central + n, extra);
-        aplicar_zip64(extras, {&e.tamanho, &e.comprimido, &e.local});
-        e.nome_unicode = nome_unicode(extras, e.nome);
+        const auto comentario = z.substr(p + tamanho_central + n + extra, nota);
+        if (!extras_inteiros(extras) ||
+            !aplicar_zip64(extras, {&e.tamanho, &e.comprimido, &e.local}))
+            return ilegivel();
+        if (e.bits & bit_utf8) {
+            // A NUL in a name is refused later, as a path, not here.
+            std::string visto = e.nome;
+            std::ranges::replace(visto, '\0', ' ');
+            if (forma_do_texto(visto) == FormaTexto::cp437 ||
+                forma_do_texto(comentario) == FormaTexto::cp437)
+                return ilegivel();
+        }
+        // AES entries name their real method in a field of their own; they are encrypted.
+        if (e.metodo == metodo_aes) return ilegivel();
+        auto unicode = nome_unicode(extras, e.nome);
+        if (!unicode) return ilegivel();
+        e.nome_unicode = std::move(*unicode);
         entradas.push_back(std::move(e));
         p += tamanho_central + n + extra + nota;
     }
+    // The directory holds the entries it counts, and nothing more.
+    if (p != fim) return ilegivel();
     return entradas;
 }
 
@@ -140,7 +192,8 @@ bool cabecalho_local_confere(std::string_view z, const EntradaCentral& e) {
     // With a data descriptor the sizes come after the data, and the local header holds zeros.
     if (le(z, p + 6, 2) & bit_descritor) return true;
     std::uint64_t tamanho = le(z, p + 22, 4), comprimido = le(z, p + 18, 4);
-    aplicar_zip64(z.substr(p + tamanho_local + n, le(z, p + 28, 2)), {&tamanho, &comprimido});
+    // A size the field does not hold stays marked, and so disagrees.
+    (void)aplicar_zip64(z.substr(p + tamanho_local + n, le(z, p + 28, 2)), {&tamanho, &comprimido});
     return tamanho == e.tamanho && comprimido == e.comprimido;
 }
 

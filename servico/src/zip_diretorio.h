@@ -1,6 +1,6 @@
-// The archive's own records, read straight from its bytes: what the archive library does not
-// check for us (raw names, local headers that agree with the central directory, entries whose
-// data do not overlap).
+// The archive's own records, read straight from its bytes: the end records, the central
+// directory with its ZIP64 and Unicode Path fields, local headers that must agree with it, and
+// entries whose data must not overlap.
 #pragma once
 
 #include <cstdint>
@@ -19,12 +19,15 @@ struct EntradaCentral {
     // matches), which then stands in for the stored one.
     std::optional<std::string> nome_unicode;
     std::uint16_t bits = 0, metodo = 0;
-    std::uint32_t crc = 0;
+    std::uint16_t feita_por = 0;  // "version made by": its high byte names the system
+    std::uint32_t crc = 0, atributos = 0;
     std::uint64_t comprimido = 0, tamanho = 0, local = 0;
 };
 
 // The central directory, in index order. Fails when the end records or the directory cannot
-// be walked.
+// be walked, when the archive spans several disks, when a directory entry's extra fields do not
+// fill their block, when a value marked as in the ZIP64 field is not there, when a name or
+// comment marked UTF-8 is not, and for the AES method, whose entries are encrypted.
 [[nodiscard]] Resultado<std::vector<EntradaCentral>> diretorio_central(
     std::string_view arquivo_zip);
 

@@ -1,17 +1,18 @@
-// The archive library behind a small interface, with its gaps closed: only stored and deflate,
-// no encryption, no NUL hidden in a name, no local header that disagrees with the central
-// directory, no two entries sharing bytes. The library gives names and metadata; the data are
-// taken straight from the archive's bytes (zip_dados.h), so that any number of threads can
-// decompress entries at once and none streams through the library's small blocks.
+// The one reader of the archive, over its own records (zip_diretorio.h), with the format's gaps
+// closed: one disk only, only stored and deflate, no encryption, no NUL hidden in a name, no
+// local header that disagrees with the central directory, no two entries sharing bytes. The
+// data are taken straight from the archive's bytes (zip_dados.h), so that any number of
+// threads can decompress entries at once.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/resultado.h"
 #include "servico/src/zip_dados.h"
+#include "servico/src/zip_diretorio.h"
 
 namespace nuvra::servico {
 
@@ -27,19 +28,19 @@ class LeitorZip {
   public:
     // An empty input is no archive.
     [[nodiscard]] static Resultado<LeitorZip> abrir(std::string_view bytes);
-    LeitorZip(LeitorZip&&) noexcept;
-    ~LeitorZip();
 
-    std::uint64_t quantas() const;
+    std::uint64_t quantas() const { return central_.size(); }
     [[nodiscard]] Resultado<EntradaZip> entrada(std::uint64_t indice) const;
     // Where the entry's data lie and what they must give, for an Extrator. Safe to call from
     // several threads at once.
     [[nodiscard]] Resultado<DadosZip> dados(std::uint64_t indice) const;
 
   private:
-    struct Estado;
-    explicit LeitorZip(std::unique_ptr<Estado> estado);
-    std::unique_ptr<Estado> estado_;
+    LeitorZip(std::string_view bytes, std::vector<EntradaCentral> central);
+
+    std::string_view bytes_;
+    std::vector<EntradaCentral> central_;
+    std::vector<bool> local_confere_;
 };
 
 }  // namespace nuvra::servico

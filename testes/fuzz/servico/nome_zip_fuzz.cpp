@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "servico/src/nome_zip.h"
+#include "servico/src/zip_leitor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
     const std::string_view nome(reinterpret_cast<const char*>(dados), tamanho);
@@ -17,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
             if (parte == ".." || parte == "." || parte.empty()) std::abort();
         if (!nuvra::servico::dentro_de("/s", c->relativo)) std::abort();
     }
-    (void)nuvra::servico::nomes_brutos(nome);
+    (void)nuvra::servico::LeitorZip::abrir(nome);
     return 0;
 }

@@ -47,6 +47,8 @@ TEST_F(Pacotes, ArquivadoresReais) {
         {"zip", "cd '" + d + "' && LC_ALL=C.UTF-8 zip -q -r '{}' .", true},
         {"zip-guardado", "cd '" + d + "' && LC_ALL=C.UTF-8 zip -q -r -0 '{}' .", true},
         {"zip-fluxo", "cd '" + d + "' && LC_ALL=C.UTF-8 zip -q -r - . | cat > '{}'", true},
+        // ZIP64 sizes in the directory, though nothing needs them.
+        {"zip64", "cd '" + d + "' && LC_ALL=C.UTF-8 zip -q -r -fz '{}' .", true},
         {"7z", "cd '" + d + "' && 7z a -tzip -bd -bso0 -bsp0 '{}' .", false},
         {"7z-guardado", "cd '" + d + "' && 7z a -tzip -mx=0 -bd -bso0 -bsp0 '{}' .", false},
         {"7z-utf8", "cd '" + d + "' && 7z a -tzip -mcu=on -bd -bso0 -bsp0 '{}' .", false},

@@ -133,55 +133,5 @@ TEST(DentroDe, SoCaminhosAbaixoDaPasta) {
             << fora;
 }
 
-// A minimal stored archive with the given names, written by hand so a NUL can stand in one.
-std::string zip_minimo(const std::vector<std::string>& nomes) {
-    auto u16 = [](std::string& s, unsigned v) {
-        s.push_back(static_cast<char>(v & 0xFF));
-        s.push_back(static_cast<char>(v >> 8));
-    };
-    auto u32 = [&](std::string& s, unsigned v) {
-        u16(s, v & 0xFFFF);
-        u16(s, v >> 16);
-    };
-    std::string locais, central;
-    for (const auto& nome : nomes) {
-        const auto deslocamento = static_cast<unsigned>(locais.size());
-        locais += "PK\x03\x04"s;
-        u16(locais, 10), u16(locais, 0), u16(locais, 0), u16(locais, 0), u16(locais, 0);
-        u32(locais, 0), u32(locais, 0), u32(locais, 0);
-        u16(locais, static_cast<unsigned>(nome.size())), u16(locais, 0);
-        locais += nome;
-        central += "PK\x01\x02"s;
-        u16(central, 20), u16(central, 10), u16(central, 0), u16(central, 0), u16(central, 0),
-            u16(central, 0);
-        u32(central, 0), u32(central, 0), u32(central, 0);
-        u16(central, static_cast<unsigned>(nome.size())), u16(central, 0), u16(central, 0);
-        u16(central, 0), u16(central, 0), u32(central, 0), u32(central, deslocamento);
-        central += nome;
-    }
-    std::string fim = "PK\x05\x06"s;
-    u16(fim, 0), u16(fim, 0);
-    u16(fim, static_cast<unsigned>(nomes.size())), u16(fim, static_cast<unsigned>(nomes.size()));
-    u32(fim, static_cast<unsigned>(central.size())), u32(fim, static_cast<unsigned>(locais.size()));
-    u16(fim, 0);
-    return locais + central + fim;
-}
-
-TEST(NomesBrutos, GuardaONulQueABibliotecaTrocaria) {
-    const std::vector<std::string> nomes = {"a.txt", "b\0c.txt"s, "pasta/"};
-    const auto r = nomes_brutos(zip_minimo(nomes));
-    ASSERT_TRUE(r.has_value()) << r.error();
-    EXPECT_EQ(*r, nomes);
-}
-
-TEST(NomesBrutos, RecusaDiretorioQueSaiDoArquivo) {
-    std::string z = zip_minimo({"a.txt"});
-    // The directory's offset, pointed past the end.
-    z[z.size() - 6] = '\x7F';
-    EXPECT_FALSE(nomes_brutos(z).has_value());
-    EXPECT_FALSE(nomes_brutos("").has_value());
-    EXPECT_FALSE(nomes_brutos("não é zip").has_value());
-}
-
 }  // namespace
 }  // namespace nuvra::servico
