@@ -51,10 +51,6 @@ class ConexaoLocal {
     void encerrar_envio();
     // On Windows the client's identity is that of the last message read: ask after reading.
     Peer peer() const;
-    // The reply is complete. Where the connection is the listening endpoint itself (a named pipe
-    // instance) the client is given the time to take it and the connection ends here, so that
-    // the next endpoint can be made; elsewhere nothing happens before it is closed.
-    void concluir();
     void fechar();
 
     // The open connection as the system knows it; only plataforma/ sees its insides.

@@ -104,9 +104,6 @@ ConexaoLocal& ConexaoLocal::operator=(ConexaoLocal&& outra) noexcept {
 
 ConexaoLocal::~ConexaoLocal() = default;
 
-// The close after the next bind hands the reply over.
-void ConexaoLocal::concluir() {}
-
 void ConexaoLocal::fechar() {
     estado_.reset();
 }

@@ -22,13 +22,12 @@ nlohmann::json responder(const Raizes& raizes, plataforma::PedidoLocal& pedido) 
     return tratar_pedido(raizes, *lido, pedido.conexao.peer());
 }
 
-void responder_e_concluir(const Raizes& raizes, plataforma::PedidoLocal& pedido,
+void responder_e_escrever(const Raizes& raizes, plataforma::PedidoLocal& pedido,
                           const OpcoesServidor& opcoes) {
     const auto resposta = responder(raizes, pedido);
     // The reply has a bound of its own: a client that never reads must not hold us.
     pedido.conexao.definir_prazo(std::chrono::steady_clock::now() + opcoes.prazo_conexao);
     (void)pedido.conexao.escrever(escrever_linha(resposta));
-    pedido.conexao.concluir();
 }
 
 }  // namespace
@@ -57,7 +56,7 @@ void servir_pipe(const Raizes& raizes, const std::atomic<bool>& parar,
         // Rung: the flag is read again.
         if (!*pedido) continue;
         // A request that has been read is answered, whatever the flag says meanwhile.
-        responder_e_concluir(raizes, **pedido, opcoes);
+        responder_e_escrever(raizes, **pedido, opcoes);
         if (!escuta->admitir_novas()) escuta.reset();
     }
 }
