@@ -4,6 +4,7 @@
 
 #include "comum/protocolo.h"
 #include "comum/texto.h"
+#include "servico/src/atualizacao.h"
 #include "servico/src/tratamento.h"
 
 namespace nuvra::servico {
@@ -58,6 +59,10 @@ void servir_pipe(const Raizes& raizes, const std::atomic<bool>& parar,
         // A request that has been read is answered, whatever the flag says meanwhile.
         responder_e_escrever(raizes, **pedido, opcoes);
         if (!escuta->admitir_novas()) escuta.reset();
+        // A hand-off that got no thread of its own runs once its client has the whole answer;
+        // whoever comes meanwhile waits to be served.
+        (*pedido)->conexao.fechar();
+        rodar_entrega_pendente();
     }
 }
 
