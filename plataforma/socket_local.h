@@ -51,6 +51,7 @@ class ConexaoLocal {
     void encerrar_envio();
     // On Windows the client's identity is that of the last message read: ask after reading.
     Peer peer() const;
+    // Whatever was written is still delivered: the peer reads it, then the end of the stream.
     void fechar();
 
     // The open connection as the system knows it; only plataforma/ sees its insides.
@@ -123,8 +124,9 @@ class EscutaLocal {
     // Waits for the next request, each connection's line read within `prazo` of its arrival.
     // On Linux the socket keeps listening and every waiting connection is read at once; the
     // first whose line is in, in the order they came, is returned. A named pipe has one client
-    // at a time. Nothing when `despertador` rang; an error when this listener takes nobody any
-    // more: a new one must be opened.
+    // at a time. Nothing when `despertador` rang, even while a line was being read: that
+    // connection is dropped unanswered. An error when this listener takes nobody any more: a
+    // new one must be opened.
     [[nodiscard]] Resultado<std::optional<PedidoLocal>> proximo_pedido(
         const Despertador& despertador, std::size_t limite, std::chrono::milliseconds prazo);
     // Called once a reply is complete, with its connection still open: a named pipe makes its

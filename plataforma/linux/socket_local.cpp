@@ -1,13 +1,11 @@
 #include "plataforma/socket_local.h"
 
-#include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <sys/eventfd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -306,7 +304,7 @@ Resultado<std::optional<PedidoLocal>> EscutaLocal::proximo_pedido(const Desperta
     const int fd_despertador = despertador.estado().fd;
     std::vector<pollfd> vigiados;
     for (;;) {
-        // Polled without waiting first, so a stop is seen even while requests keep coming.
+        // Looked at first, so a stop is seen even while requests keep coming.
         if (despertador.estado().tocado.load()) return std::nullopt;
         vigiados.assign(1, pollfd{fd_despertador, POLLIN, 0});
         if (auto aceitas = aceitar_novas(estado, limite, prazo); !aceitas)
