@@ -64,7 +64,7 @@ bool operar(HANDLE pipe, const Prazo& prazo, HANDLE interromper, DWORD& feitos, 
         }
         const DWORD r = WaitForMultipleObjects(quantos, eventos, FALSE, espera);
         if (r == WAIT_OBJECT_0) break;
-        if (r == WAIT_TIMEOUT && std::chrono::steady_clock::now() < *prazo) continue;
+        if (r == WAIT_TIMEOUT && prazo && std::chrono::steady_clock::now() < *prazo) continue;
         motivo = r == WAIT_TIMEOUT ? ERROR_TIMEOUT : ERROR_OPERATION_ABORTED;
         CancelIoEx(pipe, &ov);
         break;
