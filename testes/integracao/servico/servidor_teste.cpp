@@ -126,7 +126,7 @@ TEST(Servidor, ClienteQuePingaBytesTemUmPrazoSo) {
     servidor.get();
 }
 
-TEST_F(ServidorEmProcesso, PedidosSaoAtendidosNaOrdemEmQueChegaram) {
+TEST_F(ServidorEmProcesso, VariosEsperandoCadaUmRecebeASuaResposta) {
     std::vector<plataforma::ConexaoLocal> clientes;
     for (const std::string linha : {"{\"op\":\"ping\"}\n", "x\n", "{\"op\":\"ping\"}\n"}) {
         auto c = conectar(opcoes.socket);
