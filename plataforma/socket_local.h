@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/resultado.h"
@@ -50,10 +51,7 @@ class ConexaoLocal {
     void encerrar_envio();
     // On Windows the client's identity is that of the last message read: ask after reading.
     Peer peer() const;
-    // The reply is complete. Where the connection is the listening endpoint itself (a named pipe
-    // instance) the client is given the time to take it and the connection ends here, so that
-    // the next endpoint can be made; elsewhere nothing happens before it is closed.
-    void concluir();
+    // Whatever was written is still delivered: the peer reads it, then the end of the stream.
     void fechar();
 
     // The open connection as the system knows it; only plataforma/ sees its insides.
@@ -77,6 +75,42 @@ inline constexpr std::string_view falha_descritor = "descritor de segurança";
 // otherwise. The Linux socket lies in a folder only root may write, so there it is true.
 [[nodiscard]] bool servido_pelo_sistema(const ConexaoLocal& conexao);
 
+// Wakes a server waiting in EscutaLocal::proximo_pedido, from any thread: the service's stop.
+// Once rung it stays rung, so a stop that comes before the wait is not missed.
+class Despertador {
+  public:
+    Despertador();
+    Despertador(const Despertador&) = delete;
+    Despertador& operator=(const Despertador&) = delete;
+    ~Despertador();
+
+    void despertar();
+
+    struct Estado;
+    const Estado& estado() const { return *estado_; }
+
+  private:
+    std::unique_ptr<Estado> estado_;
+};
+
+// How long a client has to send its request line after connecting, and again to take its
+// reply: a client writes its one line right after connecting, so a few seconds are plenty even
+// on a loaded machine. The application's client retries its connection
+// (tentativas_conexao attempts, intervalo_tentativas apart) for longer than one connection may
+// hold a named pipe, request and reply together, so a silent client cannot make it give up.
+inline constexpr std::chrono::seconds prazo_conexao_padrao{3};
+inline constexpr int tentativas_conexao = 101;
+inline constexpr std::chrono::milliseconds intervalo_tentativas{100};
+static_assert(intervalo_tentativas * (tentativas_conexao - 1) > 2 * prazo_conexao_padrao);
+
+// A connection with the request line read from it: up to and including its first line feed,
+// up to the end of the stream, or `limite` bytes, never a byte more. An error when reading
+// failed or the bound passed first.
+struct PedidoLocal {
+    ConexaoLocal conexao;
+    Resultado<std::string> linha;
+};
+
 class EscutaLocal {
   public:
     // Removes a stale socket left at the path (never any other kind of file), binds, makes the
@@ -87,15 +121,17 @@ class EscutaLocal {
     EscutaLocal(const EscutaLocal&) = delete;
     ~EscutaLocal();
 
-    // Waits for the next connection.
-    [[nodiscard]] Resultado<ConexaoLocal> aceitar();
-    // Refuses every later connection at once (the client retries), while those already queued
-    // can still be taken with aceitar_pendente.
-    void recusar_novas();
-    // A connection that was queued before recusar_novas, without waiting.
-    std::optional<ConexaoLocal> aceitar_pendente();
-    // Lets connections in again after recusar_novas. False when this listener takes nobody any
-    // more: a new one must be opened.
+    // Waits for the next request, each connection's line read within `prazo` of its arrival.
+    // On Linux the socket keeps listening and every waiting connection is read at once; the
+    // first whose line is in, in the order they came, is returned. A named pipe has one client
+    // at a time. Nothing when `despertador` rang, even while a line was being read: that
+    // connection is dropped unanswered. An error when this listener takes nobody any more: a
+    // new one must be opened.
+    [[nodiscard]] Resultado<std::optional<PedidoLocal>> proximo_pedido(
+        const Despertador& despertador, std::size_t limite, std::chrono::milliseconds prazo);
+    // Called once a reply is complete, with its connection still open: a named pipe makes its
+    // next instance here, so the name is never free. False when this listener takes nobody
+    // any more: a new one must be opened.
     [[nodiscard]] bool admitir_novas();
 
     struct Estado;
@@ -104,5 +140,9 @@ class EscutaLocal {
   private:
     std::unique_ptr<Estado> estado_;
 };
+
+// Adds what one read brought to a request line being collected; true when the line is
+// complete (a line feed came, or `limite` bytes are in). Bytes after the line feed are dropped.
+bool juntar_linha(std::string& linha, std::string_view parte, std::size_t limite);
 
 }  // namespace nuvra::plataforma

@@ -10,11 +10,11 @@ namespace nuvra::dorvi {
 Resultado<plataforma::ConexaoLocal> abrir_com_tentativas(
     const std::function<Resultado<plataforma::ConexaoLocal>()>& abrir,
     const std::function<void()>& esperar) {
-    constexpr int tentativas = 101;
     for (int feitas = 1;; ++feitas) {
         auto conexao = abrir();
         if (conexao) return conexao;
-        if (feitas == tentativas) return falha(std::string(texto_servico_parado));
+        if (feitas == plataforma::tentativas_conexao)
+            return falha(std::string(texto_servico_parado));
         esperar();
     }
 }
@@ -30,7 +30,7 @@ Resultado<nlohmann::json> enviar_pedido(const Pedido& pedido) {
         return conexao;
     };
     auto conexao = abrir_com_tentativas(
-        abrir, [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
+        abrir, [] { std::this_thread::sleep_for(plataforma::intervalo_tentativas); });
     if (!conexao) return falha(std::move(conexao.error()));
     if (auto escrito = conexao->escrever(escrever_linha(valor_pedido(pedido))); !escrito) {
         return falha(std::move(escrito.error()));

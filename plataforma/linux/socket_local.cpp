@@ -1,16 +1,19 @@
 #include "plataforma/socket_local.h"
 
-#include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,17 +29,29 @@ struct ConexaoLocal::Estado {
     }
 };
 
-struct EscutaLocal::Estado {
-    enum class Recusa { nenhuma, trocada, desligada };
+// A connection whose request line is still being collected.
+struct Espera {
     int fd = -1;
-    std::string caminho;
-    // A socket file with no socket behind it, so a client that meets it is refused; empty when
-    // it could not be made.
-    std::string recusa;
-    Recusa recusando = Recusa::nenhuma;
+    std::string linha;
+    std::chrono::steady_clock::time_point prazo;
+    std::optional<Resultado<std::string>> pronta;
+};
+
+struct EscutaLocal::Estado {
+    int fd = -1;
+    // In the order they came.
+    std::deque<Espera> esperas;
     ~Estado() {
         if (fd >= 0) ::close(fd);
+        for (const auto& e : esperas)
+            ::close(e.fd);
     }
+};
+
+struct Despertador::Estado {
+    // Without a descriptor (none could be made) the waits are cut short to look at the flag.
+    int fd = -1;
+    std::atomic<bool> tocado{false};
 };
 
 namespace {
@@ -86,9 +101,6 @@ ConexaoLocal& ConexaoLocal::operator=(ConexaoLocal&& outra) noexcept {
 }
 
 ConexaoLocal::~ConexaoLocal() = default;
-
-// The close after the next bind hands the reply over.
-void ConexaoLocal::concluir() {}
 
 void ConexaoLocal::fechar() {
     estado_.reset();
@@ -203,26 +215,23 @@ void remover_socket_velho(const char* caminho) {
 
 }  // namespace
 
+// Each waiting connection holds a descriptor: past this many, a newcomer takes the place of the
+// one that has waited longest without sending its line, so connections held open on purpose
+// cannot keep a client that writes its request at once from being read.
+constexpr std::size_t maximo_esperas = 64;
+constexpr int fila_do_kernel = 128;
+
 Resultado<EscutaLocal> EscutaLocal::abrir(const std::filesystem::path& caminho) {
     auto e = endereco(caminho);
     if (!e) return std::unexpected(e.error());
     auto estado = std::make_unique<EscutaLocal::Estado>();
-    estado->caminho = e->sun_path;
-    estado->recusa = estado->caminho + ".recusa";
-    remover_socket_velho(estado->caminho.c_str());
-    remover_socket_velho(estado->recusa.c_str());
-    estado->fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    remover_socket_velho(e->sun_path);
+    estado->fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (estado->fd < 0) return erro_atual();
     if (::bind(estado->fd, reinterpret_cast<const sockaddr*>(&*e), sizeof *e) != 0)
         return erro_atual();
     if (::chmod(e->sun_path, 0666) != 0) return erro_atual();
-    // At most one connection waits in the queue; the others are refused and retry.
-    if (::listen(estado->fd, 0) != 0) return erro_atual();
-    // Every local user must be refused alike, not denied access. Without this file (another
-    // kind of file is in the way) recusar_novas shuts the listener instead.
-    if (::mknod(estado->recusa.c_str(), S_IFSOCK | 0666, 0) != 0 ||
-        ::chmod(estado->recusa.c_str(), 0666) != 0)
-        estado->recusa.clear();
+    if (::listen(estado->fd, fila_do_kernel) != 0) return erro_atual();
     return EscutaLocal(std::move(estado));
 }
 
@@ -232,54 +241,124 @@ EscutaLocal::EscutaLocal(EscutaLocal&& outra) noexcept = default;
 
 EscutaLocal::~EscutaLocal() = default;
 
-Resultado<ConexaoLocal> EscutaLocal::aceitar() {
-    for (;;) {
-        const int fd = ::accept4(descritor(estado_), nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd >= 0) return conexao(fd);
-        if (errno != EINTR) return erro_atual();
+namespace {
+
+// Reads what the connection has without waiting; sets `pronta` once the line is complete or
+// cannot be.
+void ler_disponivel(Espera& espera, std::size_t limite) {
+    char bloco[8'192];
+    while (!espera.pronta) {
+        const std::size_t pedir = std::min(sizeof bloco, limite - espera.linha.size());
+        const ssize_t r = ::recv(espera.fd, bloco, pedir, MSG_DONTWAIT);
+        if (r > 0) {
+            if (juntar_linha(espera.linha, std::string_view(bloco, static_cast<std::size_t>(r)),
+                             limite))
+                espera.pronta = std::move(espera.linha);
+            continue;
+        }
+        if (r == 0 || errno == ECONNRESET) {
+            espera.pronta = std::move(espera.linha);
+        } else if (errno == EAGAIN) {
+            return;
+        } else if (errno != EINTR) {
+            espera.pronta = erro_atual();
+        }
     }
 }
 
-namespace {
+bool tem_vaga(const EscutaLocal::Estado& estado) {
+    return estado.esperas.size() < maximo_esperas ||
+           std::ranges::any_of(estado.esperas, [](const Espera& e) { return !e.pronta; });
+}
 
-bool trocar(const std::string& a, const std::string& b) {
-    return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+// Takes the connections the kernel holds, each read at once so that one whose line is already
+// in is never the one to give way.
+Resultado<void> aceitar_novas(EscutaLocal::Estado& estado, std::size_t limite,
+                              std::chrono::milliseconds prazo) {
+    for (std::size_t i = 0; i < maximo_esperas && tem_vaga(estado); ++i) {
+        const int fd = ::accept4(estado.fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EAGAIN) return {};
+            // A client that left while queued, or a signal: the next one may be there.
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            return erro_atual();
+        }
+        if (estado.esperas.size() >= maximo_esperas) {
+            const auto velha =
+                std::ranges::find_if(estado.esperas, [](const Espera& e) { return !e.pronta; });
+            ::close(velha->fd);
+            estado.esperas.erase(velha);
+        }
+        estado.esperas.push_back({fd, {}, std::chrono::steady_clock::now() + prazo, {}});
+        ler_disponivel(estado.esperas.back(), limite);
+    }
+    return {};
 }
 
 }  // namespace
 
-// Swapping the refusing file in keeps the listener as it is, at one call each way instead of a
-// new socket per request. A listening local socket shut for reading refuses at once too, and
-// its queue can still be accepted, but it never listens again.
-void EscutaLocal::recusar_novas() {
-    if (!estado_->recusa.empty() && trocar(estado_->caminho, estado_->recusa)) {
-        estado_->recusando = Estado::Recusa::trocada;
-        return;
+Resultado<std::optional<PedidoLocal>> EscutaLocal::proximo_pedido(const Despertador& despertador,
+                                                                  std::size_t limite,
+                                                                  std::chrono::milliseconds prazo) {
+    auto& estado = *estado_;
+    const int fd_despertador = despertador.estado().fd;
+    std::vector<pollfd> vigiados;
+    for (;;) {
+        // Looked at first, so a stop is seen even while requests keep coming.
+        if (despertador.estado().tocado.load()) return std::nullopt;
+        vigiados.assign(1, pollfd{fd_despertador, POLLIN, 0});
+        if (auto aceitas = aceitar_novas(estado, limite, prazo); !aceitas)
+            return std::unexpected(aceitas.error());
+        // Bytes that came while the server was busy count even when the bound has passed.
+        const auto agora = std::chrono::steady_clock::now();
+        for (auto& espera : estado.esperas) {
+            ler_disponivel(espera, limite);
+            if (!espera.pronta && espera.prazo <= agora)
+                espera.pronta = falha(texto_erro_sistema(ETIMEDOUT));
+        }
+        if (auto pronta = std::ranges::find_if(
+                estado.esperas, [](const Espera& e) { return e.pronta.has_value(); });
+            pronta != estado.esperas.end()) {
+            PedidoLocal pedido{conexao(pronta->fd), std::move(*pronta->pronta)};
+            estado.esperas.erase(pronta);
+            return pedido;
+        }
+        // Nobody is ready: wait for a newcomer, bytes, a bound or the stop.
+        auto mais_cedo = std::chrono::steady_clock::time_point::max();
+        for (const auto& espera : estado.esperas) {
+            vigiados.push_back({espera.fd, POLLIN, 0});
+            mais_cedo = std::min(mais_cedo, espera.prazo);
+        }
+        if (tem_vaga(estado)) vigiados.push_back({estado.fd, POLLIN, 0});
+        int espera_ms = fd_despertador < 0 ? 1'000 : -1;
+        if (mais_cedo != std::chrono::steady_clock::time_point::max()) {
+            const auto resta = std::chrono::ceil<std::chrono::milliseconds>(
+                mais_cedo - std::chrono::steady_clock::now());
+            espera_ms = static_cast<int>(
+                std::clamp<long long>(resta.count(), 0, espera_ms < 0 ? 60'000 : espera_ms));
+        }
+        if (::poll(vigiados.data(), vigiados.size(), espera_ms) < 0 && errno != EINTR)
+            return erro_atual();
     }
-    ::shutdown(estado_->fd, SHUT_RD);
-    estado_->recusando = Estado::Recusa::desligada;
 }
 
+// The socket never stops listening.
 bool EscutaLocal::admitir_novas() {
-    switch (std::exchange(estado_->recusando, Estado::Recusa::nenhuma)) {
-        case Estado::Recusa::nenhuma:
-            return true;
-        case Estado::Recusa::trocada:
-            return trocar(estado_->caminho, estado_->recusa);
-        case Estado::Recusa::desligada:
-            return false;
-    }
-    return false;
+    return true;
 }
 
-std::optional<ConexaoLocal> EscutaLocal::aceitar_pendente() {
-    // Nobody else takes from this queue, so a connection poll sees is there to take; a shut
-    // listener also reports readable with its queue empty, and accept then fails at once.
-    pollfd p{descritor(estado_), POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0) return std::nullopt;
-    const int fd = ::accept4(descritor(estado_), nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    return conexao(fd);
+Despertador::Despertador() : estado_(std::make_unique<Estado>()) {
+    estado_->fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+Despertador::~Despertador() {
+    if (estado_->fd >= 0) ::close(estado_->fd);
+}
+
+void Despertador::despertar() {
+    estado_->tocado.store(true);
+    const std::uint64_t um = 1;
+    (void)!::write(estado_->fd, &um, sizeof um);
 }
 
 }  // namespace nuvra::plataforma

@@ -1,4 +1,5 @@
-// The Windows form: a named pipe, one instance at a time, made with the service's access list.
+// The Windows form: a named pipe, one client at a time, made with the service's access list;
+// every operation on it is overlapped, so a bound or a stop can end its wait.
 #include "plataforma/socket_local.h"
 
 #include <windows.h>
@@ -17,7 +18,6 @@
 #include "plataforma/ambiente.h"
 
 #include "plataforma/windows/identidade_cliente.h"
-#include "plataforma/windows/prazo.h"
 #include "plataforma/windows/seguranca_pipe.h"
 
 namespace nuvra::plataforma {
@@ -35,26 +35,61 @@ void fechar_handle(HANDLE& h) {
     h = INVALID_HANDLE_VALUE;
 }
 
-// Runs one blocking call on the pipe, cancelled when the moment passes. False with the error in
-// GetLastError; a cancelled call reports ERROR_TIMEOUT.
+using Prazo = std::optional<std::chrono::steady_clock::time_point>;
+
+// Starts one operation on an overlapped pipe handle and waits for it until `prazo` passes (no
+// bound without one) or `interromper` is signalled; either cancels it. False with the error in
+// GetLastError: ERROR_TIMEOUT past the moment, ERROR_OPERATION_ABORTED when interrupted.
 template <typename F>
-bool com_prazo(const std::optional<std::chrono::steady_clock::time_point>& prazo, F&& chamada) {
-    if (!prazo) return chamada();
-    if (std::chrono::steady_clock::now() >= *prazo) {
-        SetLastError(ERROR_TIMEOUT);
+bool operar(HANDLE pipe, const Prazo& prazo, HANDLE interromper, DWORD& feitos, F&& iniciar) {
+    OVERLAPPED ov{};
+    ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (ov.hEvent == nullptr) return false;
+    feitos = 0;
+    if (!iniciar(&ov) && GetLastError() != ERROR_IO_PENDING) {
+        const DWORD erro = GetLastError();
+        CloseHandle(ov.hEvent);
+        SetLastError(erro);
         return false;
     }
-    bool ok = false, venceu = false;
-    DWORD erro = 0;
-    {
-        GuardaPrazo guarda(*prazo);
-        ok = chamada();
-        erro = GetLastError();
-        venceu = guarda.venceu();
+    const HANDLE eventos[] = {ov.hEvent, interromper};
+    const DWORD quantos = interromper != nullptr ? 2 : 1;
+    DWORD motivo = 0;
+    for (;;) {
+        DWORD espera = INFINITE;
+        if (prazo) {
+            const auto resta = std::chrono::ceil<std::chrono::milliseconds>(
+                *prazo - std::chrono::steady_clock::now());
+            espera = static_cast<DWORD>(std::clamp<long long>(resta.count(), 0, 86'400'000));
+        }
+        const DWORD r = WaitForMultipleObjects(quantos, eventos, FALSE, espera);
+        if (r == WAIT_OBJECT_0) break;
+        if (r == WAIT_TIMEOUT && prazo && std::chrono::steady_clock::now() < *prazo) continue;
+        motivo = r == WAIT_TIMEOUT ? ERROR_TIMEOUT : ERROR_OPERATION_ABORTED;
+        CancelIoEx(pipe, &ov);
+        break;
     }
-    // Set after the guard has gone, whose own calls may change it.
-    SetLastError(!ok && erro == ERROR_OPERATION_ABORTED && venceu ? ERROR_TIMEOUT : erro);
+    // After a cancel this waits for the operation to end, done or aborted.
+    const bool ok = GetOverlappedResult(pipe, &ov, &feitos, TRUE) != 0;
+    const DWORD erro = GetLastError();
+    CloseHandle(ov.hEvent);
+    SetLastError(!ok && erro == ERROR_OPERATION_ABORTED && motivo != 0 ? motivo : erro);
     return ok;
+}
+
+// Up to `n` bytes; 0 at the end of the stream.
+Resultado<std::size_t> ler_pipe(HANDLE pipe, char* destino, std::size_t n, const Prazo& prazo,
+                                HANDLE interromper = nullptr) {
+    const DWORD pedir = static_cast<DWORD>(std::min<std::size_t>(n, 1u << 30));
+    DWORD lidos = 0;
+    if (!operar(pipe, prazo, interromper, lidos,
+                [&](OVERLAPPED* ov) { return ReadFile(pipe, destino, pedir, nullptr, ov) != 0; })) {
+        const DWORD erro = GetLastError();
+        // The other end has closed: the end of the stream.
+        if (erro == ERROR_BROKEN_PIPE || erro == ERROR_PIPE_NOT_CONNECTED) return 0;
+        return falha(texto_erro_sistema(static_cast<int>(erro)));
+    }
+    return lidos;
 }
 
 }  // namespace
@@ -62,7 +97,6 @@ bool com_prazo(const std::optional<std::chrono::steady_clock::time_point>& prazo
 struct ConexaoLocal::Estado {
     HANDLE pipe = INVALID_HANDLE_VALUE;
     bool servidor = false;
-    bool concluida = false;
     ~Estado() { fechar_handle(pipe); }
 };
 
@@ -73,6 +107,11 @@ struct EscutaLocal::Estado {
     // An instance was handed to a connection that may still hold it, keeping the name ours.
     bool nome_retido = false;
     ~Estado() { fechar_handle(pipe); }
+};
+
+struct Despertador::Estado {
+    // Manual reset, never reset: once rung it stays rung.
+    HANDLE evento = nullptr;
 };
 
 std::filesystem::path caminho_socket_padrao() {
@@ -88,29 +127,17 @@ ConexaoLocal::ConexaoLocal(ConexaoLocal&& outra) noexcept
 
 ConexaoLocal& ConexaoLocal::operator=(ConexaoLocal&& outra) noexcept {
     if (this != &outra) {
-        concluir();
         estado_ = std::move(outra.estado_);
         prazo_ = outra.prazo_;
     }
     return *this;
 }
 
-ConexaoLocal::~ConexaoLocal() {
-    concluir();
-}
+ConexaoLocal::~ConexaoLocal() = default;
 
 Resultado<std::size_t> ConexaoLocal::ler(char* destino, std::size_t n) {
     if (!estado_) return falha(texto_erro_sistema(ERROR_INVALID_HANDLE));
-    const DWORD pedir = static_cast<DWORD>(std::min<std::size_t>(n, 1u << 30));
-    DWORD lidos = 0;
-    if (!com_prazo(prazo_,
-                   [&] { return ReadFile(estado_->pipe, destino, pedir, &lidos, nullptr) != 0; })) {
-        const DWORD erro = GetLastError();
-        // The other end has closed: the end of the stream.
-        if (erro == ERROR_BROKEN_PIPE || erro == ERROR_PIPE_NOT_CONNECTED) return 0;
-        return falha(texto_erro_sistema(static_cast<int>(erro)));
-    }
-    return lidos;
+    return ler_pipe(estado_->pipe, destino, n, prazo_);
 }
 
 Resultado<void> ConexaoLocal::escrever(std::string_view bytes) {
@@ -118,8 +145,8 @@ Resultado<void> ConexaoLocal::escrever(std::string_view bytes) {
     while (!bytes.empty()) {
         const DWORD pedir = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
         DWORD escritos = 0;
-        if (!com_prazo(prazo_, [&] {
-                return WriteFile(estado_->pipe, bytes.data(), pedir, &escritos, nullptr) != 0;
+        if (!operar(estado_->pipe, prazo_, nullptr, escritos, [&](OVERLAPPED* ov) {
+                return WriteFile(estado_->pipe, bytes.data(), pedir, nullptr, ov) != 0;
             }))
             return erro_atual();
         bytes.remove_prefix(escritos);
@@ -153,25 +180,16 @@ Peer ConexaoLocal::peer() const {
     return p;
 }
 
-void ConexaoLocal::concluir() {
-    if (!estado_ || !estado_->servidor || estado_->concluida) return;
-    // Returns once the client has read the reply; bounded like the reply itself.
-    (void)com_prazo(prazo_, [&] { return FlushFileBuffers(estado_->pipe) != 0; });
-    DisconnectNamedPipe(estado_->pipe);
-    // The instance itself stays until the connection goes: while it exists nobody else can
-    // make the first instance of the name, and the server makes its next one before that.
-    estado_->concluida = true;
-}
-
+// A served instance is closed without flushing or disconnecting it: the client still reads
+// what was written, then the end of the stream, and the server never waits for it.
 void ConexaoLocal::fechar() {
-    concluir();
     estado_.reset();
 }
 
 Resultado<ConexaoLocal> conectar_local(const std::filesystem::path& caminho) {
     HANDLE h = CreateFileW(caminho.c_str(), acesso_cliente_pipe,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, qualidade_cliente_pipe, nullptr);
+                           OPEN_EXISTING, qualidade_cliente_pipe | FILE_FLAG_OVERLAPPED, nullptr);
     if (h == INVALID_HANDLE_VALUE) return erro_atual();
     auto estado = std::make_unique<ConexaoLocal::Estado>();
     estado->pipe = h;
@@ -188,7 +206,8 @@ Resultado<HANDLE> criar_instancia(const std::filesystem::path& caminho, bool pri
         return falha(std::string(falha_descritor));
     SECURITY_ATTRIBUTES atributos{sizeof atributos, descritor, FALSE};
     HANDLE h = CreateNamedPipeW(
-        caminho.c_str(), PIPE_ACCESS_DUPLEX | (primeira ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
+        caminho.c_str(),
+        PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (primeira ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
         PIPE_REJECT_REMOTE_CLIENTS | PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT,
         PIPE_UNLIMITED_INSTANCES, tamanho_buffer, tamanho_buffer, 0, &atributos);
     const DWORD erro = GetLastError();
@@ -272,18 +291,26 @@ EscutaLocal::EscutaLocal(std::unique_ptr<Estado> estado) : estado_(std::move(est
 EscutaLocal::EscutaLocal(EscutaLocal&& outra) noexcept = default;
 EscutaLocal::~EscutaLocal() = default;
 
-Resultado<ConexaoLocal> EscutaLocal::aceitar() {
+Resultado<std::optional<PedidoLocal>> EscutaLocal::proximo_pedido(const Despertador& despertador,
+                                                                  std::size_t limite,
+                                                                  std::chrono::milliseconds prazo) {
     if (!estado_ || estado_->pipe == INVALID_HANDLE_VALUE)
         return falha(texto_erro_sistema(ERROR_INVALID_HANDLE));
+    const HANDLE parada = despertador.estado().evento;
     for (;;) {
-        // A client that came between the create and this call is connected already.
-        if (ConnectNamedPipe(estado_->pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED)
+        if (WaitForSingleObject(parada, 0) == WAIT_OBJECT_0) return std::nullopt;
+        DWORD nada = 0;
+        if (operar(estado_->pipe, std::nullopt, parada, nada,
+                   [&](OVERLAPPED* ov) { return ConnectNamedPipe(estado_->pipe, ov) != 0; }))
             break;
+        const DWORD erro = GetLastError();
+        // A client that came between the create and this call is connected already.
+        if (erro == ERROR_PIPE_CONNECTED) break;
+        if (erro == ERROR_OPERATION_ABORTED) return std::nullopt;
         // One that came and went already: the instance is made ready again, never let go.
-        if (GetLastError() == ERROR_NO_DATA && DisconnectNamedPipe(estado_->pipe)) continue;
-        auto erro = erro_atual();
+        if (erro == ERROR_NO_DATA && DisconnectNamedPipe(estado_->pipe)) continue;
         fechar_handle(estado_->pipe);
-        return erro;
+        return falha(texto_erro_sistema(static_cast<int>(erro)));
     }
     // The instance is the connection now; the next one is made by admitir_novas while this one
     // still holds the name.
@@ -291,14 +318,23 @@ Resultado<ConexaoLocal> EscutaLocal::aceitar() {
     conexao->pipe = std::exchange(estado_->pipe, INVALID_HANDLE_VALUE);
     conexao->servidor = true;
     estado_->nome_retido = true;
-    return ConexaoLocal(std::move(conexao));
-}
-
-// The only instance is taken: a newcomer finds it busy and retries.
-void EscutaLocal::recusar_novas() {}
-
-std::optional<ConexaoLocal> EscutaLocal::aceitar_pendente() {
-    return std::nullopt;
+    const HANDLE pipe = conexao->pipe;
+    PedidoLocal pedido{ConexaoLocal(std::move(conexao)), std::string()};
+    // One client at a time: its line is read here, within the bound, and a stop cuts it short.
+    const Prazo ate = std::chrono::steady_clock::now() + prazo;
+    char bloco[8'192];
+    for (;;) {
+        auto lidos = ler_pipe(pipe, bloco, std::min(sizeof bloco, limite - pedido.linha->size()),
+                              ate, parada);
+        if (!lidos) {
+            if (WaitForSingleObject(parada, 0) == WAIT_OBJECT_0) return std::nullopt;
+            pedido.linha = std::unexpected(std::move(lidos.error()));
+            break;
+        }
+        if (*lidos == 0 || juntar_linha(*pedido.linha, std::string_view(bloco, *lidos), limite))
+            break;
+    }
+    return pedido;
 }
 
 // Called while the served instance still exists, so the name never has a moment without one.
@@ -310,6 +346,18 @@ bool EscutaLocal::admitir_novas() {
     if (!h) return false;
     estado_->pipe = *h;
     return true;
+}
+
+Despertador::Despertador() : estado_(std::make_unique<Estado>()) {
+    estado_->evento = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+}
+
+Despertador::~Despertador() {
+    if (estado_->evento != nullptr) CloseHandle(estado_->evento);
+}
+
+void Despertador::despertar() {
+    SetEvent(estado_->evento);
 }
 
 }  // namespace nuvra::plataforma

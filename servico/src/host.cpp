@@ -17,27 +17,29 @@ namespace nuvra::servico {
 namespace {
 
 std::atomic<bool> parar{false};
+plataforma::Despertador despertador;
 
 void modo_console() {
     static const std::atomic<bool> nunca{false};
+    static const plataforma::Despertador nunca_tocado;
     const Raizes raizes = resolver_raizes();
     std::cerr << "[nuvra-dorvi-servico] console; programas em "
               << texto_de_caminho(raizes.programas).value_or(raizes.programas.string()) << '\n'
               << std::flush;
-    servir_pipe(raizes, nunca);
+    servir_pipe(raizes, nunca, nunca_tocado);
 }
 
 void modo_servico() {
     escrever_log_servico("serviço iniciado");
     reabrir_aplicativo();
     const Raizes raizes = resolver_raizes();
-    servir_pipe(raizes, parar);
+    servir_pipe(raizes, parar, despertador);
 }
 
 void ao_parar() {
     parar.exchange(true);
-    // Only wakes a server that waits for a client; a failure means none waits.
-    (void)plataforma::conectar_local(plataforma::caminho_socket_servico());
+    // A server busy with a request sees the flag once it has answered.
+    despertador.despertar();
 }
 
 }  // namespace

@@ -102,21 +102,6 @@ std::optional<plataforma::ConexaoLocal> conectar(const fs::path& socket) {
     return std::nullopt;
 }
 
-void esperar_recusa(const fs::path& socket) {
-    sockaddr_un e{};
-    e.sun_family = AF_UNIX;
-    std::snprintf(e.sun_path, sizeof e.sun_path, "%s", socket.c_str());
-    for (int i = 0; i < 5000; ++i) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        const int r = ::connect(fd, reinterpret_cast<sockaddr*>(&e), sizeof e);
-        const int erro = errno;
-        ::close(fd);
-        if (r != 0 && (erro == ECONNREFUSED || erro == ENOENT)) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ADD_FAILURE() << "o servidor não tomou a conexão";
-}
-
 std::string trocar(const fs::path& socket, std::string_view bytes) {
     std::unique_ptr<Transporte> avulso;
     return transporte_de(socket, avulso).trocar(bytes);

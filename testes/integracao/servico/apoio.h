@@ -58,11 +58,8 @@ struct ServicoNoSandbox {
 std::string trocar(const fs::path& socket, std::string_view bytes);
 nlohmann::json pedir(const fs::path& socket, const nlohmann::json& pedido);
 void esperar_socket(const fs::path& socket);
-// Retries while the server is between two listening sockets.
+// Retries while the server is not yet listening.
 std::optional<plataforma::ConexaoLocal> conectar(const fs::path& socket);
-// Waits until a connection is refused: the server has taken a connection and serves it.
-// Probes never block; one that gets queued is served later as an empty request.
-void esperar_recusa(const fs::path& socket);
 
 struct Programa {
     std::string id, nome, versao, sha256, exe;

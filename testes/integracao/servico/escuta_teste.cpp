@@ -1,5 +1,5 @@
-// The listening side on its own: what a client meets while newcomers are refused, and that no
-// connection already queued is lost on the way.
+// The listening side on its own: it never refuses a client, reads the waiting ones' lines as
+// they come, and a stop wakes it.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -15,28 +15,10 @@
 namespace nuvra::teste {
 namespace {
 
-std::string ler_linha_de(plataforma::ConexaoLocal& c) {
-    std::string r;
-    char b;
-    while (r.empty() || r.back() != '\n') {
-        auto n = c.ler(&b, 1);
-        if (!n || *n == 0) break;
-        r.push_back(b);
-    }
-    return r;
-}
+// Long enough that no outcome below depends on it.
+constexpr auto prazo = std::chrono::minutes(10);
 
-// Each end writes a line the other reads: the connection is alive and joined to that peer.
-void conversar(plataforma::ConexaoLocal& servidor, plataforma::ConexaoLocal& cliente,
-               const std::string& linha) {
-    ASSERT_TRUE(cliente.escrever(linha).has_value());
-    EXPECT_EQ(ler_linha_de(servidor), linha);
-    ASSERT_TRUE(servidor.escrever(linha).has_value());
-    EXPECT_EQ(ler_linha_de(cliente), linha);
-}
-
-// The outcome of one connection attempt that never waits: 0, or the error a client meets. A
-// queue that is full gives EAGAIN here where a blocking client would wait.
+// The outcome of one connection attempt that never waits: 0, or the error a client meets.
 int tentar(const fs::path& socket) {
     sockaddr_un e{};
     e.sun_family = AF_UNIX;
@@ -48,101 +30,104 @@ int tentar(const fs::path& socket) {
     return erro;
 }
 
-void abrir(std::optional<plataforma::EscutaLocal>& escuta, const fs::path& socket) {
+plataforma::EscutaLocal abrir(const fs::path& socket) {
     auto aberta = plataforma::EscutaLocal::abrir(socket);
-    ASSERT_TRUE(aberta.has_value()) << aberta.error();
-    escuta.emplace(std::move(*aberta));
+    if (!aberta) {
+        ADD_FAILURE() << aberta.error();
+        std::abort();
+    }
+    return std::move(*aberta);
 }
 
-// Whatever stands at the refusing file's place: a queued client is served, newcomers are
-// refused as when nothing listens, and the socket takes connections again afterwards.
-TEST(Escuta, RecusaNovasSemPerderQuemJaEsperava) {
+std::string linha_de(plataforma::EscutaLocal& escuta, const plataforma::Despertador& d,
+                     std::size_t limite = 1 << 20) {
+    auto pedido = escuta.proximo_pedido(d, limite, prazo);
+    if (!pedido || !*pedido) return "<nenhum pedido>";
+    if (!(*pedido)->linha) return "<erro: " + (*pedido)->linha.error() + ">";
+    return *(*pedido)->linha;
+}
+
+// Newcomers are never refused while others wait, and lines are taken in the order the
+// connections came, whichever was written first.
+TEST(Escuta, NinguemERecusadoEAOrdemEADeChegada) {
+    Sandbox sb;
+    const auto socket = sb.raiz / "s.sock";
+    auto escuta = abrir(socket);
+    plataforma::Despertador despertador;
+    std::vector<plataforma::ConexaoLocal> clientes;
+    for (int i = 0; i < 3; ++i) {
+        auto c = plataforma::conectar_local(socket);
+        ASSERT_TRUE(c.has_value()) << c.error();
+        clientes.push_back(std::move(*c));
+    }
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(tentar(socket), 0);
+    for (int i = 2; i >= 0; --i)
+        ASSERT_TRUE(clientes[i].escrever(std::to_string(i) + "\n").has_value());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(linha_de(escuta, despertador), std::to_string(i) + "\n");
+    EXPECT_TRUE(escuta.admitir_novas());
+}
+
+// Where a request line ends.
+TEST(Escuta, LinhaDoPedido) {
     const struct {
         const char* caso;
-        bool arquivo_no_caminho_da_recusa;
-    } casos[] = {{"livre", false}, {"ocupado por outro arquivo", true}};
+        std::string enviado;
+        bool fecha;
+        std::size_t limite;
+        std::string linha;
+    } casos[] = {
+        {"o que vem depois da quebra fica de fora", "ab\ncd\n", false, 100, "ab\n"},
+        {"o fim do envio encerra a linha", "abc", true, 100, "abc"},
+        {"nada antes do fim", "", true, 100, ""},
+        {"o limite encerra a linha", "abcdef", false, 4, "abcd"},
+        {"a quebra logo depois do limite fica de fora", "abcd\n", false, 4, "abcd"},
+    };
+    Sandbox sb;
+    const auto socket = sb.raiz / "s.sock";
+    auto escuta = abrir(socket);
+    plataforma::Despertador despertador;
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
-        Sandbox sb;
-        const auto socket = sb.raiz / "s.sock";
-        const auto alheio = sb.raiz / "s.sock.recusa";
-        if (c.arquivo_no_caminho_da_recusa) escrever(alheio, "de outro");
-        std::optional<plataforma::EscutaLocal> escuta;
-        abrir(escuta, socket);
-        ASSERT_TRUE(escuta.has_value());
-
-        auto primeiro = plataforma::conectar_local(socket);
-        ASSERT_TRUE(primeiro.has_value());
-        auto servido = escuta->aceitar();
-        ASSERT_TRUE(servido.has_value());
-        // Queued after the accept, before newcomers are refused.
-        auto segundo = plataforma::conectar_local(socket);
-        ASSERT_TRUE(segundo.has_value());
-        escuta->recusar_novas();
-
-        for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(tentar(socket), ECONNREFUSED);
-        conversar(*servido, *primeiro, "um\n");
-
-        // Served before newcomers are let in, so a stop that comes meanwhile does not drop it.
-        auto pendente = escuta->aceitar_pendente();
-        ASSERT_TRUE(pendente.has_value());
-        EXPECT_FALSE(escuta->aceitar_pendente().has_value());
-        conversar(*pendente, *segundo, "dois\n");
-        if (!escuta->admitir_novas()) {
-            escuta.reset();
-            abrir(escuta, socket);
-            ASSERT_TRUE(escuta.has_value());
-        }
-
-        auto terceiro = plataforma::conectar_local(socket);
-        ASSERT_TRUE(terceiro.has_value());
-        auto aceito = escuta->aceitar();
-        ASSERT_TRUE(aceito.has_value());
-        conversar(*aceito, *terceiro, "três\n");
-        if (c.arquivo_no_caminho_da_recusa) {
-            EXPECT_EQ(ler(alheio), "de outro");
-        }
+        auto cliente = plataforma::conectar_local(socket);
+        ASSERT_TRUE(cliente.has_value());
+        ASSERT_TRUE(cliente->escrever(c.enviado).has_value());
+        if (c.fecha) cliente->encerrar_envio();
+        EXPECT_EQ(linha_de(escuta, despertador, c.limite), c.linha);
     }
 }
 
-TEST(Escuta, RecusaRepetidaEntrePedidos) {
+// A stop rung before the wait, or while clients hold back their lines, is seen at once.
+TEST(Escuta, DespertadorTerminaAEspera) {
     Sandbox sb;
     const auto socket = sb.raiz / "s.sock";
-    auto escuta = plataforma::EscutaLocal::abrir(socket);
-    ASSERT_TRUE(escuta.has_value()) << escuta.error();
-    for (int pedido = 0; pedido < 3; ++pedido) {
-        auto cliente = plataforma::conectar_local(socket);
-        ASSERT_TRUE(cliente.has_value()) << pedido;
-        auto servido = escuta->aceitar();
-        ASSERT_TRUE(servido.has_value());
-        escuta->recusar_novas();
-        EXPECT_EQ(tentar(socket), ECONNREFUSED) << pedido;
-        conversar(*servido, *cliente, "ping\n");
-        ASSERT_TRUE(escuta->admitir_novas());
-    }
+    auto escuta = abrir(socket);
+    auto calado = plataforma::conectar_local(socket);
+    ASSERT_TRUE(calado.has_value());
+    plataforma::Despertador despertador;
+    std::thread tocar([&] { despertador.despertar(); });
+    auto pedido = escuta.proximo_pedido(despertador, 100, prazo);
+    tocar.join();
+    ASSERT_TRUE(pedido.has_value()) << pedido.error();
+    EXPECT_FALSE(pedido->has_value());
+    // It stays rung.
+    pedido = escuta.proximo_pedido(despertador, 100, prazo);
+    ASSERT_TRUE(pedido.has_value());
+    EXPECT_FALSE(pedido->has_value());
 }
 
-TEST(Escuta, AbrirTiraSocketsVelhosDeOutraExecucao) {
+TEST(Escuta, AbrirTiraSocketVelhoDeOutraExecucao) {
     Sandbox sb;
     const auto socket = sb.raiz / "s.sock";
-    {
-        // A run that ended while it refused newcomers leaves both files swapped.
-        auto velha = plataforma::EscutaLocal::abrir(socket);
-        ASSERT_TRUE(velha.has_value());
-        auto cliente = plataforma::conectar_local(socket);
-        auto servido = velha->aceitar();
-        velha->recusar_novas();
-    }
-    auto escuta = plataforma::EscutaLocal::abrir(socket);
-    ASSERT_TRUE(escuta.has_value()) << escuta.error();
+    { auto velha = abrir(socket); }
+    ASSERT_TRUE(fs::is_socket(socket));
+    auto escuta = abrir(socket);
+    plataforma::Despertador despertador;
     auto cliente = plataforma::conectar_local(socket);
     ASSERT_TRUE(cliente.has_value());
-    auto aceito = escuta->aceitar();
-    ASSERT_TRUE(aceito.has_value());
-    escuta->recusar_novas();
-    EXPECT_EQ(tentar(socket), ECONNREFUSED);
-    EXPECT_TRUE(escuta->admitir_novas());
+    ASSERT_TRUE(cliente->escrever("oi\n").has_value());
+    EXPECT_EQ(linha_de(escuta, despertador), "oi\n");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "apoio.h"
 #include "comum/protocolo.h"
 #include "plataforma/socket_local.h"
+#include "testes/apoio/troca.h"
 
 namespace nuvra::teste {
 namespace {
@@ -114,32 +115,26 @@ TEST_F(Protocolo, InstaladorRecusadoNaoOcupaMemoriaNemFica) {
     EXPECT_TRUE(fs::is_empty(s.dados / "Nuvra" / "atualizacao"));
 }
 
-TEST_F(Protocolo, ClienteCaladoNaoEsgotaAsTentativasDoAplicativo) {
-    auto calado = conectar(s.socket);
-    ASSERT_TRUE(calado.has_value());
-    esperar_recusa(s.socket);
-    // trocar retries for about 10 s, as the application's client does.
-    EXPECT_EQ(trocar(s.socket, "{\"op\":\"ping\"}\n"), pong);
+// As a local process that keeps connecting and waiting would hold them: the service is still
+// reached, at once, by a client that writes its request.
+TEST_F(Protocolo, ConexoesCaladasNaoTiramOServicoDosOutros) {
+    std::vector<plataforma::ConexaoLocal> caladas;
+    for (int i = 0; i < 200; ++i) {
+        auto c = conectar(s.socket);
+        ASSERT_TRUE(c.has_value());
+        caladas.push_back(std::move(*c));
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(trocar(s.socket, "{\"op\":\"ping\"}\n"), pong);
 }
 
-TEST_F(Protocolo, SemSocketEscutandoEnquantoUmPedidoEServido) {
+TEST_F(Protocolo, PedidoPelaMetadeNaoPrendeOsOutros) {
     auto primeiro = conectar(s.socket);
     ASSERT_TRUE(primeiro.has_value());
     ASSERT_TRUE(primeiro->escrever("{\"op\":").has_value());
-    // Once the request is being read, nobody else can connect until it is answered.
-    esperar_recusa(s.socket);
-    for (int i = 0; i < 20; ++i)
-        EXPECT_FALSE(plataforma::conectar_local(s.socket).has_value());
-    ASSERT_TRUE(primeiro->escrever("\"ping\"}\n").has_value());
-    std::string resposta;
-    char bloco[256];
-    for (;;) {
-        auto n = primeiro->ler(bloco, sizeof bloco);
-        if (!n || *n == 0) break;
-        resposta.append(bloco, *n);
-    }
-    EXPECT_EQ(resposta, pong);
     EXPECT_EQ(trocar(s.socket, "{\"op\":\"ping\"}\n"), pong);
+    ASSERT_TRUE(primeiro->escrever("\"ping\"}\n").has_value());
+    EXPECT_EQ(ler_ate_o_fim(*primeiro), pong);
 }
 
 TEST(Host, SemConsoleESemGerenteEscreveAErroESai0) {
@@ -189,7 +184,7 @@ class Gerente {
     int fd_ = -1;
 };
 
-TEST(Host, SobOGerenteAvisaProntoEParaSoDepoisDeResponder) {
+TEST(Host, SobOGerenteAvisaProntoEParaComClienteCalado) {
     Sandbox sb;
     const auto socket = sb.raiz / "s.sock";
     Gerente gerente(sb.raiz / "notify.sock");
@@ -205,23 +200,14 @@ TEST(Host, SobOGerenteAvisaProntoEParaSoDepoisDeResponder) {
     EXPECT_TRUE(log.ends_with(" serviço iniciado\n")) << log;
     EXPECT_EQ(log.find('\n'), log.size() - 1) << log;
 
-    // A request is being served when the stop arrives: it is still answered in full.
+    // A client holding back its request does not delay the stop; it is closed unanswered.
     auto cliente = conectar(socket);
     ASSERT_TRUE(cliente.has_value());
     ASSERT_TRUE(cliente->escrever("{\"op\":").has_value());
-    esperar_recusa(socket);
+    // Once this is answered the server holds the first client too.
+    EXPECT_EQ(trocar(socket, "{\"op\":\"ping\"}\n"), pong);
     servico.sinal(SIGTERM);
-    // Give the stop every chance to act before the request is finished.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ASSERT_TRUE(cliente->escrever("\"ping\"}\n").has_value());
-    std::string resposta;
-    char bloco[256];
-    for (;;) {
-        auto n = cliente->ler(bloco, sizeof bloco);
-        if (!n || *n == 0) break;
-        resposta.append(bloco, *n);
-    }
-    EXPECT_EQ(resposta, pong);
+    EXPECT_EQ(ler_ate_o_fim(*cliente), "");
     const int status = servico.esperar();
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -104,7 +104,10 @@ TEST_F(GerenteDeServicos, IniciadoAtendePingEParaPeloSc) {
     CloseHandle(processo);
 }
 
-TEST_F(GerenteDeServicos, ParadaDuranteUmPedidoOAtendeAntesDeParar) {
+// A client that holds back the rest of its request does not hold the stop: its connection is
+// closed unanswered. (A request already read is still answered; the stop is looked at only
+// between requests.)
+TEST_F(GerenteDeServicos, ParadaComClienteCaladoNaoEsperaPorEle) {
     ASSERT_EQ(sc({L"start", nome_servico}), DWORD{0});
     ASSERT_TRUE(no_estado(SERVICE_RUNNING));
     std::optional<plataforma::ConexaoLocal> c;
@@ -114,11 +117,8 @@ TEST_F(GerenteDeServicos, ParadaDuranteUmPedidoOAtendeAntesDeParar) {
     }));
     ASSERT_TRUE(c->escrever(R"({"op":"pi)"));
     ASSERT_EQ(sc({L"stop", nome_servico}), DWORD{0});
-    // No stop-pending state: the service runs until the request has been answered.
-    EXPECT_EQ(estado()->dwCurrentState, DWORD{SERVICE_RUNNING});
-    ASSERT_TRUE(c->escrever("ng\"}\n"));
-    EXPECT_EQ(ler_ate_o_fim(*c), "{\"ok\":true,\"resultado\":{\"versao\":\"0.1.0\"}}\n");
     EXPECT_TRUE(no_estado(SERVICE_STOPPED));
+    EXPECT_EQ(ler_ate_o_fim(*c), "");
 }
 
 TEST_F(GerenteDeServicos, PartidaReabreOAplicativoDeUmaAtualizacaoInterrompida) {
