@@ -2,22 +2,14 @@
 
 namespace nuvra::plataforma {
 
-GuardaPrazo::GuardaPrazo(std::chrono::steady_clock::time_point prazo) {
+VigiaPrazo::VigiaPrazo() : dono_id_(GetCurrentThreadId()) {
     // A real handle: the pseudo-handle of GetCurrentThread would name the watching thread.
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &dono_, 0, FALSE,
                     DUPLICATE_SAME_ACCESS);
-    vigia_ = std::thread([this, prazo] {
-        std::unique_lock trava(trava_);
-        if (aviso_.wait_until(trava, prazo, [this] { return terminou_; })) return;
-        venceu_ = true;
-        // Repeated while the call has not started or not yet become cancellable.
-        while (!terminou_ && !CancelSynchronousIo(dono_)) {
-            aviso_.wait_for(trava, std::chrono::milliseconds(10), [this] { return terminou_; });
-        }
-    });
+    vigia_ = std::thread([this] { vigiar(); });
 }
 
-GuardaPrazo::~GuardaPrazo() {
+VigiaPrazo::~VigiaPrazo() {
     {
         std::lock_guard trava(trava_);
         terminou_ = true;
@@ -27,9 +19,43 @@ GuardaPrazo::~GuardaPrazo() {
     if (dono_ != nullptr) CloseHandle(dono_);
 }
 
-bool GuardaPrazo::venceu() const {
-    std::lock_guard trava(trava_);
-    return venceu_;
+void VigiaPrazo::armar(std::chrono::steady_clock::time_point prazo) {
+    {
+        std::lock_guard trava(trava_);
+        armado_ = true;
+        venceu_ = false;
+        prazo_ = prazo;
+        ++chamada_;
+    }
+    aviso_.notify_one();
+}
+
+bool VigiaPrazo::desarmar() {
+    bool venceu = false;
+    {
+        std::lock_guard trava(trava_);
+        armado_ = false;
+        venceu = venceu_;
+    }
+    aviso_.notify_one();
+    return venceu;
+}
+
+void VigiaPrazo::vigiar() {
+    std::unique_lock trava(trava_);
+    for (;;) {
+        aviso_.wait(trava, [this] { return terminou_ || armado_; });
+        if (terminou_) return;
+        const std::uint64_t chamada = chamada_;
+        const auto acabou = [&] { return terminou_ || !armado_ || chamada_ != chamada; };
+        if (aviso_.wait_until(trava, prazo_, acabou)) continue;
+        venceu_ = true;
+        // Cancelled with the lock held: the owner cannot leave the call's bounds meanwhile.
+        // Repeated while the call has not started or not yet become cancellable.
+        while (!CancelSynchronousIo(dono_))
+            if (aviso_.wait_for(trava, std::chrono::milliseconds(10), acabou)) break;
+        aviso_.wait(trava, acabou);
+    }
 }
 
 }  // namespace nuvra::plataforma

@@ -1,31 +1,46 @@
-// A bound on one blocking call on a synchronous handle: past the moment, the call is cancelled.
+// A bound on the blocking calls of one thread on a synchronous handle: past the moment, the call
+// is cancelled.
 #pragma once
 
 #include <windows.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
 namespace nuvra::plataforma {
 
-// While alive, watches the moment from a thread of its own; when it passes first, the blocking
-// I/O of the thread that made the guard is cancelled (it fails with ERROR_OPERATION_ABORTED).
-class GuardaPrazo {
+// Watches the calls of the thread that made it, one call at a time, from one thread of its own
+// for all of them: starting a thread for every call would cost more than the calls (under Wine,
+// a 1 MiB request read in 8 KiB blocks took seconds on a busy machine). A call still running
+// when its moment passes is cancelled (it fails with ERROR_OPERATION_ABORTED); nothing outside
+// an armed call is ever cancelled.
+class VigiaPrazo {
   public:
-    explicit GuardaPrazo(std::chrono::steady_clock::time_point prazo);
-    ~GuardaPrazo();
-    GuardaPrazo(const GuardaPrazo&) = delete;
-    GuardaPrazo& operator=(const GuardaPrazo&) = delete;
+    VigiaPrazo();
+    ~VigiaPrazo();
+    VigiaPrazo(const VigiaPrazo&) = delete;
+    VigiaPrazo& operator=(const VigiaPrazo&) = delete;
 
-    bool venceu() const;
+    // Whether the calling thread is the one watched.
+    bool do_chamador() const { return GetCurrentThreadId() == dono_id_; }
+    // Right before the call.
+    void armar(std::chrono::steady_clock::time_point prazo);
+    // Right after it: whether its moment passed while it ran.
+    bool desarmar();
 
   private:
+    void vigiar();
+
+    DWORD dono_id_ = 0;
     HANDLE dono_ = nullptr;
-    mutable std::mutex trava_;
+    std::mutex trava_;
     std::condition_variable aviso_;
-    bool terminou_ = false, venceu_ = false;
+    bool armado_ = false, venceu_ = false, terminou_ = false;
+    std::uint64_t chamada_ = 0;
+    std::chrono::steady_clock::time_point prazo_;
     std::thread vigia_;
 };
 

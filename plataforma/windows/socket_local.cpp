@@ -35,36 +35,41 @@ void fechar_handle(HANDLE& h) {
     h = INVALID_HANDLE_VALUE;
 }
 
-// Runs one blocking call on the pipe, cancelled when the moment passes. False with the error in
-// GetLastError; a cancelled call reports ERROR_TIMEOUT.
-template <typename F>
-bool com_prazo(const std::optional<std::chrono::steady_clock::time_point>& prazo, F&& chamada) {
-    if (!prazo) return chamada();
-    if (std::chrono::steady_clock::now() >= *prazo) {
-        SetLastError(ERROR_TIMEOUT);
-        return false;
-    }
-    bool ok = false, venceu = false;
-    DWORD erro = 0;
-    {
-        GuardaPrazo guarda(*prazo);
-        ok = chamada();
-        erro = GetLastError();
-        venceu = guarda.venceu();
-    }
-    // Set after the guard has gone, whose own calls may change it.
-    SetLastError(!ok && erro == ERROR_OPERATION_ABORTED && venceu ? ERROR_TIMEOUT : erro);
-    return ok;
-}
-
 }  // namespace
 
 struct ConexaoLocal::Estado {
     HANDLE pipe = INVALID_HANDLE_VALUE;
     bool servidor = false;
     bool concluida = false;
+    // Bounds this connection's calls once it has a deadline; made by the first bounded call.
+    std::unique_ptr<VigiaPrazo> vigia;
     ~Estado() { fechar_handle(pipe); }
 };
+
+namespace {
+
+// Runs one blocking call on the pipe, cancelled when the moment passes. False with the error in
+// GetLastError; a cancelled call reports ERROR_TIMEOUT.
+template <typename F>
+bool com_prazo(ConexaoLocal::Estado& estado,
+               const std::optional<std::chrono::steady_clock::time_point>& prazo, F&& chamada) {
+    if (!prazo) return chamada();
+    if (std::chrono::steady_clock::now() >= *prazo) {
+        SetLastError(ERROR_TIMEOUT);
+        return false;
+    }
+    if (!estado.vigia || !estado.vigia->do_chamador())
+        estado.vigia = std::make_unique<VigiaPrazo>();
+    estado.vigia->armar(*prazo);
+    const bool ok = chamada();
+    const DWORD erro = GetLastError();
+    const bool venceu = estado.vigia->desarmar();
+    // Set after the watch is disarmed, whose own calls may change it.
+    SetLastError(!ok && erro == ERROR_OPERATION_ABORTED && venceu ? ERROR_TIMEOUT : erro);
+    return ok;
+}
+
+}  // namespace
 
 struct EscutaLocal::Estado {
     std::filesystem::path nome;
@@ -103,7 +108,7 @@ Resultado<std::size_t> ConexaoLocal::ler(char* destino, std::size_t n) {
     if (!estado_) return falha(texto_erro_sistema(ERROR_INVALID_HANDLE));
     const DWORD pedir = static_cast<DWORD>(std::min<std::size_t>(n, 1u << 30));
     DWORD lidos = 0;
-    if (!com_prazo(prazo_,
+    if (!com_prazo(*estado_, prazo_,
                    [&] { return ReadFile(estado_->pipe, destino, pedir, &lidos, nullptr) != 0; })) {
         const DWORD erro = GetLastError();
         // The other end has closed: the end of the stream.
@@ -118,7 +123,7 @@ Resultado<void> ConexaoLocal::escrever(std::string_view bytes) {
     while (!bytes.empty()) {
         const DWORD pedir = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
         DWORD escritos = 0;
-        if (!com_prazo(prazo_, [&] {
+        if (!com_prazo(*estado_, prazo_, [&] {
                 return WriteFile(estado_->pipe, bytes.data(), pedir, &escritos, nullptr) != 0;
             }))
             return erro_atual();
@@ -156,7 +161,7 @@ Peer ConexaoLocal::peer() const {
 void ConexaoLocal::concluir() {
     if (!estado_ || !estado_->servidor || estado_->concluida) return;
     // Returns once the client has read the reply; bounded like the reply itself.
-    (void)com_prazo(prazo_, [&] { return FlushFileBuffers(estado_->pipe) != 0; });
+    (void)com_prazo(*estado_, prazo_, [&] { return FlushFileBuffers(estado_->pipe) != 0; });
     DisconnectNamedPipe(estado_->pipe);
     // The instance itself stays until the connection goes: while it exists nobody else can
     // make the first instance of the name, and the server makes its next one before that.
