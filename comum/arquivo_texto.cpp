@@ -1,22 +1,27 @@
 #include "comum/arquivo_texto.h"
 
-#include <exception>
-#include <fstream>
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "plataforma/leitura.h"
 
 namespace nuvra {
 
 std::optional<std::string> ler_texto_arquivo(const std::filesystem::path& caminho) {
+    // The service starts programs as other users: none of them may inherit what it reads.
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> arquivo(
+        plataforma::abrir_para_ler(caminho), &std::fclose);
+    if (!arquivo) return std::nullopt;
     try {
-        std::ifstream arquivo(caminho, std::ios::binary);
-        if (!arquivo) return std::nullopt;
         std::string texto;
         char bloco[8'192];
-        // `read` turns a failing buffer into badbit instead of letting its exception out.
-        while (arquivo.read(bloco, sizeof bloco) || arquivo.gcount() > 0)
-            texto.append(bloco, static_cast<std::size_t>(arquivo.gcount()));
-        if (arquivo.bad()) return std::nullopt;
+        std::size_t lidos;
+        while ((lidos = std::fread(bloco, 1, sizeof bloco, arquivo.get())) > 0)
+            texto.append(bloco, lidos);
+        if (std::ferror(arquivo.get())) return std::nullopt;
         return texto;
-    } catch (const std::exception&) {
+    } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
 }

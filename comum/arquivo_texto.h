@@ -1,5 +1,5 @@
-// Reading a small file whole. The stream library throws when a read fails (a folder in place of
-// the file, an I/O error); here every failure is simply no text.
+// Reading a small file whole. Every failure (a folder in place of the file, an I/O error) is
+// simply no text.
 #pragma once
 
 #include <filesystem>

@@ -10,6 +10,10 @@ namespace nuvra::plataforma {
 // Files and folders the service creates get no write bits for group and others.
 void fixar_mascara_de_criacao();
 
+// The digest library reads no system configuration: its own opening of that file would be
+// inherited by a program started meanwhile, and the service's digests need none.
+void dispensar_configuracao_da_cripto();
+
 // Runs `servir` as the service the manager started: reports it running at once, and calls
 // `ao_parar` on another thread when the manager asks it to stop; returns once `servir` has
 // returned and the stop has been acted on. Fails at once, nothing run, when the manager did not

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -98,9 +99,15 @@ std::expected<Bytes, FalhaLeitura> ler_arquivo_regular(
         }
     };
     std::vector<std::jthread> ajudantes;
-    for (std::size_t i = 0; i < leitores; ++i)
-        ajudantes.emplace_back(ler);
-    if (leitores == 0) ler();
+    for (std::size_t i = 0; i < leitores; ++i) {
+        // A thread the system refuses only means fewer readers; with none, this one reads.
+        try {
+            ajudantes.emplace_back(ler);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    if (ajudantes.empty()) ler();
     for (std::size_t k = 0; em_ordem && k < pedacos; ++k) {
         std::unique_lock trava(guarda);
         chegou.wait(trava, [&] { return pronto[k] != 0 || falhou; });

@@ -9,11 +9,10 @@ namespace nuvra::plataforma {
 
 namespace {
 
-template <typename F>
-Resultado<void> na_pasta(const std::filesystem::path& pasta, F&& chamada) {
-    const int fd = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+Resultado<void> assentar(const std::filesystem::path& caminho, int opcoes) {
+    const int fd = ::open(caminho.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | opcoes);
     if (fd < 0) return falha(texto_erro_sistema(errno));
-    const int r = chamada(fd);
+    const int r = ::fsync(fd);
     const int erro = errno;
     ::close(fd);
     if (r != 0) return falha(texto_erro_sistema(erro));
@@ -22,13 +21,12 @@ Resultado<void> na_pasta(const std::filesystem::path& pasta, F&& chamada) {
 
 }  // namespace
 
-// One syncfs costs less than an fsync per unpacked file, and a package can hold thousands.
-Resultado<void> assentar_pasta_inteira(const std::filesystem::path& pasta) {
-    return na_pasta(pasta, [](int fd) { return ::syncfs(fd); });
+Resultado<void> assentar_arquivo(const std::filesystem::path& arquivo) {
+    return assentar(arquivo, O_NOCTTY | O_NONBLOCK);
 }
 
 Resultado<void> assentar_entradas(const std::filesystem::path& pasta) {
-    return na_pasta(pasta, [](int fd) { return ::fsync(fd); });
+    return assentar(pasta, O_DIRECTORY);
 }
 
 }  // namespace nuvra::plataforma

@@ -2,11 +2,14 @@
 // SIGINT the stop.
 #include "plataforma/servico_host.h"
 
+#include <openssl/crypto.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <systemd/sd-daemon.h>
 
 #include <cstdlib>
+#include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -15,25 +18,35 @@ namespace nuvra::plataforma {
 namespace {
 
 // Blocks the stop signals in the calling thread and in the threads it starts afterwards, and
-// starts a thread that waits for the first of them and then calls `ao_parar`.
-std::thread esperar_sinal_de_parada(std::function<void()> ao_parar) {
+// starts a thread that waits for the first of them and then calls `ao_parar`. With no thread to
+// be had nothing is blocked: a stop signal then ends the process as it ends any other.
+std::optional<std::thread> esperar_sinal_de_parada(std::function<void()> ao_parar) {
     sigset_t sinais;
     sigemptyset(&sinais);
     sigaddset(&sinais, SIGTERM);
     sigaddset(&sinais, SIGINT);
     pthread_sigmask(SIG_BLOCK, &sinais, nullptr);
-    return std::thread([sinais, ao_parar = std::move(ao_parar)] {
-        int sinal = 0;
-        while (sigwait(&sinais, &sinal) != 0) {
-        }
-        ao_parar();
-    });
+    try {
+        return std::thread([sinais, ao_parar = std::move(ao_parar)] {
+            int sinal = 0;
+            while (sigwait(&sinais, &sinal) != 0) {
+            }
+            ao_parar();
+        });
+    } catch (const std::system_error&) {
+        pthread_sigmask(SIG_UNBLOCK, &sinais, nullptr);
+        return std::nullopt;
+    }
 }
 
 }  // namespace
 
 void fixar_mascara_de_criacao() {
     ::umask(022);
+}
+
+void dispensar_configuracao_da_cripto() {
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
 }
 
 Resultado<void> hospedar_servico(const std::function<void()>& servir,
@@ -46,7 +59,7 @@ Resultado<void> hospedar_servico(const std::function<void()>& servir,
     // A failed report is ignored.
     ::sd_notify(0, "READY=1");
     servir();
-    sinal.join();
+    if (sinal) sinal->join();
     return {};
 }
 

@@ -24,18 +24,8 @@ Resultado<void> assentar(const std::filesystem::path& caminho, DWORD opcoes) {
 
 }  // namespace
 
-// The system has no call for a whole volume short of administrator rights: each file in turn.
-Resultado<void> assentar_pasta_inteira(const std::filesystem::path& pasta) {
-    std::error_code ec;
-    std::filesystem::recursive_directory_iterator it(pasta, ec), fim;
-    if (ec) return falha(texto_erro_sistema(ec));
-    for (; it != fim; it.increment(ec)) {
-        if (ec) return falha(texto_erro_sistema(ec));
-        if (!it->is_regular_file(ec)) continue;
-        if (auto r = assentar(it->path(), 0); !r) return r;
-    }
-    if (ec) return falha(texto_erro_sistema(ec));
-    return assentar_entradas(pasta);
+Resultado<void> assentar_arquivo(const std::filesystem::path& arquivo) {
+    return assentar(arquivo, FILE_FLAG_OPEN_REPARSE_POINT);
 }
 
 Resultado<void> assentar_entradas(const std::filesystem::path& pasta) {

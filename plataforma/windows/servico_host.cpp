@@ -59,6 +59,9 @@ void WINAPI servico_principal(DWORD, wchar_t**) {
 // Windows has no creation mask: what the service creates inherits its folder's access list.
 void fixar_mascara_de_criacao() {}
 
+// The system's own digests (BCrypt) read no configuration file.
+void dispensar_configuracao_da_cripto() {}
+
 Resultado<void> hospedar_servico(const std::function<void()>& servir,
                                  std::function<void()> ao_parar) {
     servir_atual = &servir;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "comum/caminho_texto.h"
 #include "comum/configuracao.h"
@@ -45,6 +46,9 @@ void rodar_instalador(std::filesystem::path programa, std::uint32_t pid) {
     plataforma::rodar_e_esperar(programa, plataforma::argumentos_instalador());
     reabrir_aplicativo();
 }
+
+// A hand-off that got no thread of its own; only the pipe server's thread touches it.
+std::optional<std::pair<std::filesystem::path, std::uint32_t>> entrega_pendente;
 
 }  // namespace
 
@@ -114,9 +118,17 @@ Resultado<std::string> tratar_atualizar_dorvi(const std::string& arquivo,
     try {
         std::thread(rodar_instalador, programa, cliente.pid).detach();
     } catch (const std::system_error&) {
-        return falha(std::string(texto_nao_preparou));
+        // No thread to be had: the pipe server's runs it once this answer is out.
+        entrega_pendente.emplace(programa, cliente.pid);
     }
     return std::string(texto_feche);
+}
+
+void rodar_entrega_pendente() {
+    if (!entrega_pendente) return;
+    auto [programa, pid] = std::move(*entrega_pendente);
+    entrega_pendente.reset();
+    rodar_instalador(std::move(programa), pid);
 }
 
 }  // namespace nuvra::servico

@@ -16,4 +16,8 @@ using plataforma::Peer;
                                                             const std::string& assinatura,
                                                             const Peer& cliente);
 
+// Runs, on the calling thread, a hand-off accepted when no thread could be started for it. The
+// pipe server calls it once the answer is out and the connection closed.
+void rodar_entrega_pendente();
+
 }  // namespace nuvra::servico

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -15,6 +16,7 @@
 
 #include "comum/caminho_texto.h"
 #include "plataforma/arquivo.h"
+#include "plataforma/disco.h"
 #include "servico/src/nome_zip.h"
 #include "servico/src/zip_leitor.h"
 
@@ -47,12 +49,31 @@ Resultado<Entrada> ler_entrada(const LeitorZip& zip, std::uint64_t i) {
     return Entrada{std::move(caminho->relativo), caminho->pasta, modo_arquivo | e->bits_execucao};
 }
 
-Resultado<void> criar_pastas(const fs::path& pasta) {
-    std::error_code ec;
-    fs::create_directories(pasta, ec);
-    if (ec) return erro_sistema(ec);
-    return {};
-}
+// The folders the unpacking made or filled, to be flushed once every file is in.
+class Pastas {
+  public:
+    explicit Pastas(fs::path staging) : staging_(std::move(staging)) { feitas_.insert(staging_); }
+
+    // Makes `pasta` under the staging folder, with its missing parents.
+    Resultado<void> criar(const fs::path& pasta) {
+        std::error_code ec;
+        fs::create_directories(pasta, ec);
+        if (ec) return erro_sistema(ec);
+        for (fs::path p = pasta; p != staging_ && feitas_.insert(p).second; p = p.parent_path()) {
+        }
+        return {};
+    }
+
+    Resultado<void> assentar() const {
+        for (const auto& p : feitas_)
+            if (auto r = plataforma::assentar_entradas(p); !r) return r;
+        return {};
+    }
+
+  private:
+    fs::path staging_;
+    std::set<fs::path> feitas_;
+};
 
 struct Arquivo {
     std::uint64_t indice = 0;
@@ -70,8 +91,7 @@ Resultado<void> escrever(const LeitorZip& zip, const Arquivo& a, Extrator& extra
         dados ? extrator.extrair(*dados,
                                  [&](std::string_view bloco) { return arquivo->escrever(bloco); })
               : std::unexpected(dados.error());
-    // The install flushes the whole folder before the version becomes current; the disk can
-    // start on this file while the next ones are inflated.
+    // The disk can start on this file while the next ones are inflated; it is flushed later.
     if (copiado) arquivo->comecar_a_assentar();
     auto fechado = arquivo->fechar();
     if (!copiado) return copiado;
@@ -126,14 +146,24 @@ Resultado<void> escrever_todos(const LeitorZip& zip, const std::vector<Arquivo>&
     };
     const auto trabalhar = [&] {
         Extrator extrator;
+        std::vector<std::size_t> escritos;
         for (;;) {
             const std::size_t k = proxima.fetch_add(1);
-            if (k >= arquivos.size() || k > limite.load()) return;
+            if (k >= arquivos.size() || k > limite.load()) break;
             try {
-                if (auto r = escrever(zip, arquivos[k], extrator); !r) anotar(k, r.error());
+                if (auto r = escrever(zip, arquivos[k], extrator); !r)
+                    anotar(k, r.error());
+                else
+                    escritos.push_back(k);
             } catch (const std::bad_alloc&) {
                 anotar(k, texto_erro_sistema(std::make_error_code(std::errc::not_enough_memory)));
             }
+        }
+        // Each file is flushed once the writer has nothing more to write: by then the disk has
+        // taken most of what the writers sent it, and the flushes of all writers overlap.
+        for (const std::size_t k : escritos) {
+            if (k > limite.load()) break;
+            if (auto r = plataforma::assentar_arquivo(arquivos[k].alvo); !r) anotar(k, r.error());
         }
     };
     const unsigned nucleos = std::max(1u, std::thread::hardware_concurrency());
@@ -163,6 +193,7 @@ Resultado<void> desempacotar(std::string_view pacote, const fs::path& staging) {
     // In entry order: every header and name is checked and every folder made; the files wait.
     // A failure stops the pass, and is reported when no file before it fails.
     std::vector<Arquivo> arquivos;
+    Pastas pastas(staging);
     Ocupados ocupados;
     std::optional<std::string> parada;
     std::uint64_t i = 0;
@@ -178,7 +209,7 @@ Resultado<void> desempacotar(std::string_view pacote, const fs::path& staging) {
             parada = alvo.error();
             break;
         }
-        if (auto r = criar_pastas(e->pasta ? *alvo : alvo->parent_path()); !r) {
+        if (auto r = pastas.criar(e->pasta ? *alvo : alvo->parent_path()); !r) {
             parada = r.error();
             break;
         }
@@ -194,11 +225,12 @@ Resultado<void> desempacotar(std::string_view pacote, const fs::path& staging) {
         if (!e) return std::unexpected(e.error());
         const auto alvo = dentro_de(staging, e->relativo);
         if (!alvo) return std::unexpected(alvo.error());
-        if (auto r = criar_pastas(e->pasta ? *alvo : alvo->parent_path()); !r) return r;
+        if (auto r = pastas.criar(e->pasta ? *alvo : alvo->parent_path()); !r) return r;
         if (e->pasta) continue;
         if (auto r = escrever(*zip, {i, *alvo, e->modo}, extrator); !r) return r;
+        if (auto r = plataforma::assentar_arquivo(*alvo); !r) return r;
     }
-    return {};
+    return pastas.assentar();
 }
 
 }  // namespace nuvra::servico

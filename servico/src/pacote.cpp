@@ -100,24 +100,28 @@ Resultado<Instalado> instalar_pacote(const fs::path& programas, const AppCatalog
     std::error_code ec;
     remover(staging);
     remover_staging_antigo(pasta, entrada.versao, anterior_registro);
+    // A failed install takes its staging folder away before it answers: left behind, what it
+    // holds would keep a full disk full and fail every later install too.
+    const auto desistir = [&](std::string erro) {
+        remover(staging);
+        return std::unexpected(std::move(erro));
+    };
     fs::create_directories(staging, ec);
-    if (ec) return erro_sistema(ec);
+    if (ec) return desistir(texto_erro_sistema(ec));
 
-    // Step 5.
-    if (auto r = desempacotar(pacote, staging); !r) return std::unexpected(r.error());
+    // Step 5. Every file and folder is on disk before any rename makes them current, so a
+    // power loss never leaves a record naming a version whose files were still in memory.
+    if (auto r = desempacotar(pacote, staging); !r) return desistir(r.error());
 
     const fs::path exe = staging / caminho_exe(entrada.exe);
-    if (!fs::is_regular_file(exe, ec)) {
-        remover(staging);
-        return falha("O pacote não tem o programa esperado.");
-    }
+    if (!fs::is_regular_file(exe, ec)) return desistir("O pacote não tem o programa esperado.");
     // A package made where files carry no modes must still run.
     fs::permissions(exe, static_cast<fs::perms>(modo_executavel), ec);
+    if (auto r = plataforma::assentar_arquivo(exe); !r) return desistir(r.error());
 
-    // The files reach the disk before any rename makes them current, so a power loss never
-    // leaves a record naming a version whose files were still in memory.
-    if (auto r = plataforma::assentar_pasta_inteira(staging); !r) return std::unexpected(r.error());
-    if (auto r = por_no_lugar(staging, versao); !r) return std::unexpected(r.error());
+    if (auto r = por_no_lugar(staging, versao); !r) return desistir(r.error());
+    // The version folder's new name is on disk before the record that names it.
+    if (auto r = plataforma::assentar_entradas(pasta); !r) return std::unexpected(r.error());
 
     Instalado registro{
         entrada.versao, entrada.exe,

@@ -1,12 +1,12 @@
 #include "servico/src/raizes.h"
 
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <system_error>
 
 #include "comum/caminho_texto.h"
 #include "plataforma/ambiente.h"
+#include "plataforma/arquivo.h"
 #include "plataforma/pasta_servico.h"
 #include "plataforma/pastas.h"
 #include "plataforma/processo.h"
@@ -53,12 +53,13 @@ std::filesystem::path pasta_dados_servico() {
 namespace {
 
 void acrescentar_ao_log(const std::filesystem::path& pasta, std::string_view texto) {
-    std::ofstream log(pasta / "servico.log", std::ios::binary | std::ios::app);
-    if (!log) return;
     const auto segundos = std::chrono::duration_cast<std::chrono::seconds>(
                               std::chrono::system_clock::now().time_since_epoch())
                               .count();
-    log << (segundos < 0 ? 0 : segundos) << ' ' << texto << '\n';
+    // One write per line; the descriptor is never inherited by the programs the service starts.
+    (void)plataforma::acrescentar_arquivo(
+        pasta / "servico.log",
+        std::to_string(segundos < 0 ? 0 : segundos) + ' ' + std::string(texto) + '\n');
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "comum/protocolo.h"
 #include "comum/texto.h"
+#include "servico/src/atualizacao.h"
 #include "servico/src/tratamento.h"
 
 namespace nuvra::servico {
@@ -80,6 +81,10 @@ void servir_pipe(const Raizes& raizes, const std::atomic<bool>& parar,
             escuta.reset();
             if (!parar.load()) escutar();
         }
+        // A hand-off that got no thread of its own runs once its client has the whole answer;
+        // whoever comes meanwhile waits to be served.
+        conexao.fechar();
+        rodar_entrega_pendente();
     }
 }
 

@@ -79,16 +79,17 @@ Resultado<void> Extrator::inteiro(const DadosZip& d,
         if (!reservar(novo)) return falha(std::string(texto_sem_memoria));
     }
     std::size_t lidos = 0, saida = 0;
-    // At most the declared size is room: a stream that would give more fails as too long.
     const auto r =
         libdeflate_deflate_decompress_ex(descompressor_, d.comprimidos.data(), d.comprimidos.size(),
                                          memoria_.get(), tamanho, &lidos, &saida);
-    if (r == LIBDEFLATE_INSUFFICIENT_SPACE) return corrompido();
-    // A stream cut short reads past its end and is refused as bad data.
-    if (r != LIBDEFLATE_SUCCESS) return falha("corrupt deflate stream");
-    const std::string_view dados(memoria_.get(), saida);
-    if (auto fim = conferir_fim(d, crc_de(0, dados), saida); !fim) return fim;
-    return destino(dados);
+    if (r == LIBDEFLATE_SUCCESS) {
+        const std::string_view dados(memoria_.get(), saida);
+        if (conferir_fim(d, crc_de(0, dados), saida)) return destino(dados);
+    }
+    // This inflate reads a stream cut short as if zeros followed, which can pass for data or
+    // overflow the room: whatever it refuses is read again as a large entry is, so one fault
+    // gets one text whatever the entry's size. Only a failing entry pays for the second pass.
+    return em_blocos(d, destino);
 }
 
 Resultado<void> Extrator::em_blocos(

@@ -31,10 +31,10 @@ class Extrator {
     ~Extrator();
 
     // Hands the data to `destino`: in one piece, after every check, when they fit the scratch
-    // memory; otherwise in blocks as they come, the checks ending the stream. Never more than
-    // the declared size. Fails with "Invalid checksum", "corrupt deflate stream",
-    // "incomplete deflate stream", "Pacote corrompido." (sizes that disagree) or the first
-    // failure of `destino`.
+    // memory and pass; otherwise in blocks as they come, the checks ending the stream. Never
+    // more than the declared size; the same text for the same fault whatever the size. Fails with
+    // "Invalid checksum", "corrupt deflate stream", "incomplete deflate stream", "Pacote
+    // corrompido." (sizes that disagree) or the first failure of `destino`.
     [[nodiscard]] Resultado<void> extrair(
         const DadosZip& dados, const std::function<Resultado<void>(std::string_view)>& destino);
 

@@ -56,4 +56,8 @@ void gravar_arquivo(const fs::path& caminho, std::string_view bytes,
     if (modo) fs::permissions(caminho, *modo);
 }
 
+fs::path do_host(std::string_view caminho) {
+    return fs::path(caminho);
+}
+
 }  // namespace nuvra::teste

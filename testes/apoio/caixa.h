@@ -1,5 +1,6 @@
-// The bottom of the fixture stack: a sandbox folder, and environment variables that put
-// themselves back.
+// The bottom of the fixture stack: a sandbox folder, environment variables that put
+// themselves back, and the build machine's paths as the Windows build's programs see them.
+// caixa.cpp is the Linux form, windows/caixa.cpp the Windows one.
 #pragma once
 
 #include <filesystem>
@@ -57,5 +58,11 @@ std::string ler_arquivo(const fs::path& caminho);
 // Creates the parent folders; replaces the whole file, with `modo` when one is given.
 void gravar_arquivo(const fs::path& caminho, std::string_view bytes,
                     std::optional<fs::perms> modo = std::nullopt);
+
+// An absolute path of the build machine as Wine's programs name it: drive Z: is its root.
+std::string no_wine(std::string_view caminho);
+// A path of the build machine (one the build wrote into the tests) as this process names it:
+// itself on Linux, no_wine's form under Wine.
+fs::path do_host(std::string_view caminho);
 
 }  // namespace nuvra::teste

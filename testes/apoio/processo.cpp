@@ -168,13 +168,4 @@ int codigo_de_saida(Processo& processo, std::chrono::milliseconds limite) {
     return estado && WIFEXITED(*estado) ? WEXITSTATUS(*estado) : -1;
 }
 
-bool esperar_ate(const std::function<bool()>& condicao, std::chrono::milliseconds limite) {
-    const auto fim = std::chrono::steady_clock::now() + limite;
-    while (!condicao()) {
-        if (std::chrono::steady_clock::now() > fim) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 }  // namespace nuvra::teste

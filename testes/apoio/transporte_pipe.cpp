@@ -21,12 +21,8 @@ std::string variavel(const char* nome) {
     return v ? v : "";
 }
 
-// Wine's drive Z: is this machine's root.
 std::string no_wine(const fs::path& arquivo) {
-    std::string texto = "Z:" + fs::absolute(arquivo).string();
-    for (auto& c : texto)
-        if (c == '/') c = '\\';
-    return texto;
+    return teste::no_wine(fs::absolute(arquivo).string());
 }
 
 class TransportePipe : public Transporte {

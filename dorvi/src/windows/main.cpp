@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "dorvi/src/argumentos.h"
 #include "dorvi/src/ciclo.h"
@@ -40,7 +41,9 @@ unsigned __stdcall ciclo_de_atualizacao(void* app) {
 Resultado<void> iniciar_ciclo(Aplicativo& app) {
     const auto thread = _beginthreadex(nullptr, 2 * 1024 * 1024, ciclo_de_atualizacao, &app,
                                        STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    if (thread == 0) return falha(nuvra::texto_erro_sistema(errno));
+    // The C runtime reports the failure as an errno value; the system error text maps it.
+    if (thread == 0)
+        return falha(nuvra::texto_erro_sistema(std::error_code(errno, std::generic_category())));
     CloseHandle(reinterpret_cast<HANDLE>(thread));
     return {};
 }

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -49,9 +50,11 @@ void definir(const std::string& nome, const std::optional<std::string>& valor) {
 }  // namespace
 
 Caixa::Caixa() {
-    static int contador = 0;
-    raiz_ = fs::temp_directory_path() / (L"nuvra-teste-" + std::to_wstring(GetCurrentProcessId()) +
-                                         L"-" + std::to_wstring(++contador));
+    static std::atomic<int> contador{0};
+    // The clock keeps a folder an earlier process of the same id left from being taken over.
+    raiz_ = fs::temp_directory_path() /
+            (L"nuvra-teste-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+             std::to_wstring(++contador) + L"-" + std::to_wstring(GetTickCount64()));
     fs::create_directories(raiz_);
 }
 
@@ -109,6 +112,10 @@ void gravar_arquivo(const fs::path& caminho, std::string_view bytes, std::option
     fs::create_directories(caminho.parent_path(), ec);
     std::ofstream(caminho, std::ios::binary | std::ios::trunc)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+fs::path do_host(std::string_view caminho) {
+    return caminho_de_texto(no_wine(caminho)).value();
 }
 
 }  // namespace nuvra::teste

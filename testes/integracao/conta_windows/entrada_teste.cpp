@@ -57,8 +57,8 @@ class AppComNavegador : public AppFalso {
 
 std::string credencial_vista_de_fora() {
     t::Caixa caixa;
-    t::Processo leitor(t::do_host(LER_CREDENCIAL_EXE), {(caixa / "segredo").native()}, {});
-    EXPECT_EQ(leitor.esperar(), DWORD{0});
+    t::Processo leitor({t::utf8(t::do_host(LER_CREDENCIAL_EXE)), t::utf8(caixa / "segredo")});
+    EXPECT_EQ(t::codigo_de_saida(leitor), 0);
     return t::ler(caixa / "segredo");
 }
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app_falso.h"
+#include "comum/protocolo.h"
 #include "comum/sha256.h"
 #include "dorvi/src/http.h"
 #include "dorvi/src/instalados.h"
@@ -39,11 +40,11 @@ class ComServicoWindows : public ::testing::Test {
     void SetUp() override {
         fs::create_directories(tmp);
         const auto exe = t::instalar_binarios(caixa / "bin");
-        servico.emplace(exe, std::vector<std::wstring>{L"--console"},
-                        t::Ambiente{{L"NUVRA_DORVI_PIPE", pipe},
-                                    {L"NUVRA_SERVICO_RAIZ", raiz.native()},
-                                    {L"ProgramData", (caixa / "dados-servico").native()}},
-                        caixa / "erros.txt");
+        servico.emplace(std::vector<std::string>{t::utf8(exe), "--console"},
+                        t::Ambiente{{"NUVRA_DORVI_PIPE", t::utf8(pipe)},
+                                    {"NUVRA_SERVICO_RAIZ", t::utf8(raiz)},
+                                    {"ProgramData", t::utf8(caixa / "dados-servico")}},
+                        t::Saidas{.erros = caixa / "erros.txt"});
         ASSERT_TRUE(t::esperar_ate([this] { return t::ler(caixa / "erros.txt").ends_with("\n"); }));
         // Under Wine the stand-in service runs as the tester, not as the system: the test
         // build's hook names its process as the one the app may talk to.
@@ -154,7 +155,7 @@ TEST_F(ComServicoWindows, ImpostorNoMesmoNomeNuncaEOuvido) {
     Impostor impostor(pipe);
     ASSERT_TRUE(impostor.ativo());
     for (int i = 0; i < 20; ++i) {
-        EXPECT_EQ(enviar_pedido(Ping{}), (nlohmann::json{{"versao", "0.1.0"}})) << i;
+        EXPECT_EQ(enviar_pedido(Ping{}), (nlohmann::json{{"versao", versao_servico}})) << i;
     }
 }
 

@@ -157,10 +157,8 @@ TEST_F(Pacotes, HostisRecusadosSemEscreverFora) {
         EXPECT_EQ(instalar_pacote(s.socket, "hostil", "1", "app", zip),
                   nlohmann::json::parse(falha(c.erro)))
             << c.nome;
-        // The staging folder keeps the entries before the bad one; nothing else was written.
-        EXPECT_EQ(arvore(s.programas), (std::vector<std::string>{"hostil/", "hostil/1~instalando/",
-                                                                 "hostil/1~instalando/antes.txt"}))
-            << c.nome;
+        // The staging folder goes with the failure; nothing else was written.
+        EXPECT_EQ(arvore(s.programas), (std::vector<std::string>{"hostil/"})) << c.nome;
         EXPECT_FALSE(fs::exists(s.sandbox.raiz / "fora.txt"));
         EXPECT_FALSE(fs::exists("/tmp/fora.txt"));
     }
@@ -237,25 +235,22 @@ TEST_F(Pacotes, DanificadosOuSemOPrograma) {
     zip_python(s.sandbox.raiz / "nenhuma.zip", descricao({}));
     const struct {
         std::string arquivo, erro;
-        bool staging_fica;
     } casos[] = {
-        {"vazio.zip", corrompido, true},      {"texto.zip", corrompido, true},
-        {"cifrado.zip", corrompido, true},    {"multidisco.zip", corrompido, true},
-        {"tamanho.zip", corrompido, true},    {"sobreposto.zip", corrompido, true},
-        {"sem-app.zip", sem_programa, false}, {"nenhuma.zip", sem_programa, false},
+        {"vazio.zip", corrompido},     {"texto.zip", corrompido},
+        {"cifrado.zip", corrompido},   {"multidisco.zip", corrompido},
+        {"tamanho.zip", corrompido},   {"sobreposto.zip", corrompido},
+        {"sem-app.zip", sem_programa}, {"nenhuma.zip", sem_programa},
     };
     for (const auto& c : casos) {
         fs::remove_all(s.programas);
         EXPECT_EQ(instalar_pacote(s.socket, "dano", "1", "app", s.sandbox.raiz / c.arquivo),
                   nlohmann::json::parse(falha(c.erro)))
             << c.arquivo;
-        EXPECT_EQ(fs::exists(s.programas / "dano" / "1~instalando"), c.staging_fica) << c.arquivo;
-        EXPECT_FALSE(fs::exists(s.programas / "dano" / "1")) << c.arquivo;
-        EXPECT_FALSE(fs::exists(s.programas / "dano" / "atual.json")) << c.arquivo;
+        EXPECT_EQ(arvore(s.programas), (std::vector<std::string>{"dano/"})) << c.arquivo;
     }
 }
 
-TEST_F(Pacotes, DadosDanificadosDeixamOStagingAteAProximaInstalacao) {
+TEST_F(Pacotes, DadosDanificadosNaoDeixamStaging) {
     for (const std::string metodo : {"deflated", "stored"}) {
         const auto zip =
             zip_python(s.sandbox.raiz / (metodo + ".zip"),
@@ -270,7 +265,7 @@ TEST_F(Pacotes, DadosDanificadosDeixamOStagingAteAProximaInstalacao) {
         if (metodo == "stored") {
             EXPECT_EQ(erro, "Invalid checksum");
         }
-        EXPECT_TRUE(fs::exists(s.programas / "dano" / "1~instalando" / "app"));
+        EXPECT_EQ(arvore(s.programas), (std::vector<std::string>{"dano/"})) << metodo;
     }
     const auto bom = fazer_zip(s.sandbox.raiz / "bom.zip", {{"app", "ok"}});
     ASSERT_EQ(instalar_pacote(s.socket, "dano", "1", "app", bom)["ok"], true);
@@ -335,12 +330,7 @@ TEST_F(Pacotes, EscritosJuntosComoEmOrdem) {
         ASSERT_EQ(r["ok"], false) << c.nome;
         EXPECT_NE(std::ranges::find(c.erros, r["erro"].get<std::string>()), c.erros.end())
             << c.nome << ": " << r;
-        const auto staging = s.programas / "ordem" / (v + "~instalando");
-        EXPECT_TRUE(fs::exists(staging / "m" / "0.txt")) << c.nome;
-        // Nothing after a name that stops the pass is written.
-        if (c.nome == "nome-antes-dos-dados") {
-            EXPECT_FALSE(fs::exists(staging / "ruim.bin"));
-        }
+        EXPECT_FALSE(fs::exists(s.programas / "ordem" / (v + "~instalando"))) << c.nome;
     }
 }
 

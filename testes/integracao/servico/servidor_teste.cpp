@@ -80,14 +80,13 @@ TEST_F(ServidorEmProcesso, ParadaSemNinguemEscutandoAindaTerminaOLaco) {
 }
 
 TEST_F(ServidorEmProcesso, ParadaComOServidorEsperando) {
+    // The exchange in SetUp left the server waiting in accept: the stop's wake-up connects, the
+    // loop ends, and the wake-up gets no reply.
     parar = true;
-    // Whether the wake-up finds the server waiting in accept or between two sockets, the loop
-    // ends; a wake-up that connects gets no reply.
     auto despertar = plataforma::conectar_local(opcoes.socket);
+    ASSERT_TRUE(despertar.has_value()) << despertar.error();
     servidor.join();
-    if (despertar) {
-        EXPECT_EQ(ler_tudo(*despertar), "");
-    }
+    EXPECT_EQ(ler_tudo(*despertar), "");
 }
 
 }  // namespace

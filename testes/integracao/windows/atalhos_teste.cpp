@@ -16,7 +16,7 @@ struct Registro {
 // Without NUVRA_SERVICO_RAIZ the programs go to Wine's own Program Files, which every test
 // shares: ids carry this process's id, and what a test installs goes with it.
 struct ServicoComMenu : Registro, ServicoConsole {
-    ServicoComMenu() : ServicoConsole(true, {{L"NUVRA_TESTE_SCRIPTS", scripts.native()}}) {}
+    ServicoComMenu() : ServicoConsole(true, {{"NUVRA_TESTE_SCRIPTS", utf8(scripts)}}) {}
     ~ServicoComMenu() {
         std::error_code ec;
         for (const auto& id : instalados)
@@ -88,7 +88,7 @@ TEST(AtalhosDoMenu, DesinstalarApagaSoOsAtalhosDoPrograma) {
 
 TEST(AtalhosDoMenu, ComRaizDoServicoNaoHaMenuNemPowerShell) {
     Caixa registro;
-    ServicoConsole s(false, {{L"NUVRA_TESTE_SCRIPTS", (registro / "scripts.txt").native()}});
+    ServicoConsole s(false, {{"NUVRA_TESTE_SCRIPTS", utf8(registro / "scripts.txt")}});
     ASSERT_EQ(pedir(s.pipe, pedido_instalar("foo", "Foo", do_host(PACOTE_ZIP), "app.exe"))["ok"],
               true);
     EXPECT_EQ(pedir(s.pipe, {{"op", "desinstalar"}, {"id", "foo"}})["ok"], true);
@@ -100,8 +100,8 @@ TEST(AtalhosDoMenu, ComRaizDoServicoNaoHaMenuNemPowerShell) {
 // service: only the one in the system folder would, and Wine has none.
 TEST(AtalhosDoMenu, PowerShellDoPathNaoRoda) {
     Registro registro;
-    ServicoConsole s(true, {{L"NUVRA_TESTE_SCRIPTS", registro.scripts.native()},
-                            {L"NUVRA_TESTE_POWERSHELL", std::nullopt}});
+    ServicoConsole s(true, {{"NUVRA_TESTE_SCRIPTS", utf8(registro.scripts)},
+                            {"NUVRA_TESTE_POWERSHELL", std::nullopt}});
     const std::string id = unico("path");
     ASSERT_EQ(pedir(s.pipe, pedido_instalar(id, "Path", do_host(PACOTE_ZIP), "app.exe"))["ok"],
               true);

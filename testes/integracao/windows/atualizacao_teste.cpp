@@ -15,7 +15,7 @@ nlohmann::json pedido_atualizar() {
 
 TEST(EntregaDaAtualizacao, RodaOInstaladorComSEReabreOAplicativoComoOUsuario) {
     // Only the service has this variable: the relaunched application must not see it.
-    ServicoConsole s(false, {{L"NUVRA_TESTE_SO_DO_SERVICO", L"1"}});
+    ServicoConsole s(false, {{"NUVRA_TESTE_SO_DO_SERVICO", "1"}});
     EXPECT_EQ(pedir_de_outro_processo(s.pipe, pedido_atualizar()),
               (nlohmann::json{{"ok", true}, {"resultado", "feche o Dorvi"}}));
 

@@ -5,6 +5,7 @@
 
 #include <userenv.h>
 
+#include "comum/protocolo.h"
 #include "plataforma/socket_local.h"
 #include "testes/apoio/troca.h"
 #include "testes/integracao/windows/apoio_windows.h"
@@ -17,8 +18,11 @@ constexpr wchar_t nome_servico[] = L"NuvraDorviServico";
 DWORD sc(const std::vector<std::wstring>& argumentos) {
     wchar_t sistema[MAX_PATH];
     GetSystemDirectoryW(sistema, MAX_PATH);
-    Processo p(fs::path(sistema) / "sc.exe", argumentos, {});
-    return p.esperar().value_or(~DWORD{0});
+    std::vector<std::string> argv{utf8(fs::path(sistema) / "sc.exe")};
+    for (const auto& a : argumentos)
+        argv.push_back(utf8(a));
+    Processo p(argv);
+    return static_cast<DWORD>(codigo_de_saida(p));
 }
 
 std::optional<SERVICE_STATUS_PROCESS> estado() {
@@ -83,7 +87,8 @@ TEST_F(GerenteDeServicos, IniciadoAtendePingEParaPeloSc) {
     ASSERT_EQ(sc({L"start", nome_servico}), DWORD{0});
     ASSERT_TRUE(no_estado(SERVICE_RUNNING));
     const auto resposta = pedir(pipe, {{"op", "ping"}});
-    EXPECT_EQ(resposta, (nlohmann::json{{"ok", true}, {"resultado", {{"versao", "0.1.0"}}}}));
+    EXPECT_EQ(resposta,
+              (nlohmann::json{{"ok", true}, {"resultado", {{"versao", versao_servico}}}}));
     EXPECT_NE(ler(dados_do_servico() / "servico.log").find(" serviço iniciado\n"),
               std::string::npos);
 
@@ -130,8 +135,8 @@ TEST_F(GerenteDeServicos, PartidaReabreOAplicativoDeUmaAtualizacaoInterrompida) 
 
 TEST(ServicoForaDoGerente, SemConsoleDizOErroESaiComZero) {
     Caixa caixa;
-    Processo p(instalar_binarios(caixa / "bin"), {}, {}, caixa / "erros.txt");
-    EXPECT_EQ(p.esperar(), DWORD{0});
+    Processo p({utf8(instalar_binarios(caixa / "bin"))}, {}, {.erros = caixa / "erros.txt"});
+    EXPECT_EQ(codigo_de_saida(p), 0);
     EXPECT_TRUE(ler(caixa / "erros.txt").starts_with("erro do serviço: "))
         << ler(caixa / "erros.txt");
 }

@@ -5,22 +5,22 @@
 namespace nuvra::teste {
 
 ServicoConsole::ServicoConsole(bool menu, Ambiente extra) {
-    extra[L"NUVRA_DORVI_PIPE"] = pipe;
-    extra[L"ProgramData"] = (caixa / "dados").native();
+    extra["NUVRA_DORVI_PIPE"] = utf8(pipe);
+    extra["ProgramData"] = utf8(caixa / "dados");
     wchar_t path[32768];
     const DWORD n = GetEnvironmentVariableW(L"PATH", path, 32768);
     // The stand-in is first on PATH too, where the service must never look for it.
-    extra[L"PATH"] = do_host(POWERSHELL_FALSO_PASTA).native() + L";" + std::wstring(path, n);
-    if (!extra.contains(L"NUVRA_TESTE_POWERSHELL"))
-        extra[L"NUVRA_TESTE_POWERSHELL"] =
-            (do_host(POWERSHELL_FALSO_PASTA) / L"powershell.exe").native();
+    extra["PATH"] = utf8(do_host(POWERSHELL_FALSO_PASTA)) + ";" + utf8(std::wstring(path, n));
+    if (!extra.contains("NUVRA_TESTE_POWERSHELL"))
+        extra["NUVRA_TESTE_POWERSHELL"] = utf8(do_host(POWERSHELL_FALSO_PASTA) / L"powershell.exe");
     if (menu) {
-        extra[L"NUVRA_SERVICO_RAIZ"] = std::nullopt;
-        extra[L"ProgramFiles"] = (caixa / "arquivos").native();
+        extra["NUVRA_SERVICO_RAIZ"] = std::nullopt;
+        extra["ProgramFiles"] = utf8(caixa / "arquivos");
     } else {
-        extra[L"NUVRA_SERVICO_RAIZ"] = (caixa / "apps").native();
+        extra["NUVRA_SERVICO_RAIZ"] = utf8(caixa / "apps");
     }
-    processo.emplace(exe, std::vector<std::wstring>{L"--console"}, extra, caixa / "erros.txt");
+    processo.emplace(std::vector<std::string>{utf8(exe), "--console"}, extra,
+                     Saidas{.erros = caixa / "erros.txt"});
     if (!esperar_ate([&] { return ler(caixa / "erros.txt").ends_with("\n"); }))
         ADD_FAILURE() << "o serviço não começou";
 }

@@ -199,9 +199,12 @@ TEST_F(Janela, SemArgumentosAJanelaApareceCentradaEFecharSoEsconde) {
 }
 
 TEST_F(Janela, ElementosDesconhecidosSaoIgnorados) {
-    // Not even one the window library would take for its own.
-    iniciar_app({"--gapplication-service"});
-    EXPECT_TRUE(esperar_ate([] { return janela_visivel() != 0; }));
+    // Not even those the window library would take for its own (a service without a window,
+    // its help), nor near misses of the app's options: the start is the one without arguments.
+    iniciar_app({"--gapplication-service", "--help", "--Bandeja", "--abrir=editor", "-"});
+    EXPECT_TRUE(esperar_ate([] { return janela_visivel() != 0; })) << ler_arquivo(saida_app());
+    EXPECT_FALSE(app.esperar_por(0ms)) << ler_arquivo(saida_app());
+    EXPECT_EQ(ler_arquivo(saida_app()).find("PEDIDO"), std::string::npos);
 }
 
 TEST_F(Janela, UmaSegundaExecucaoMostraAJanelaEscondidaSemEscreverNada) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "comum/configuracao.h"
 #include "comum/resultado.h"
 #include "testes/integracao/windows/apoio_windows.h"
 
@@ -67,13 +68,18 @@ class JanelaWindows : public ::testing::Test {
     }
 
     // The first instance, up once its window and tray icon exist.
-    void iniciar_primeira(const std::vector<std::wstring>& argumentos) {
-        primeira.emplace(exe, argumentos, ambiente);
+    void iniciar_primeira(const std::vector<std::string>& argumentos) {
+        primeira.emplace(linha(argumentos), ambiente);
         ASSERT_TRUE(esperar_ate([] { return janela() != nullptr && bandeja_existe(); }, 30s));
     }
-    DWORD lancar_outra(const std::vector<std::wstring>& argumentos) {
-        Processo outra(exe, argumentos, ambiente);
-        return outra.esperar().value_or(STILL_ACTIVE);
+    DWORD lancar_outra(const std::vector<std::string>& argumentos) {
+        Processo outra(linha(argumentos), ambiente);
+        return static_cast<DWORD>(outra.esperar_por(60s).value_or(STILL_ACTIVE));
+    }
+    std::vector<std::string> linha(const std::vector<std::string>& argumentos) const {
+        std::vector<std::string> argv{utf8(exe)};
+        argv.insert(argv.end(), argumentos.begin(), argumentos.end());
+        return argv;
     }
     static bool bandeja_existe() {
         NOTIFYICONDATAW dados{};
@@ -90,26 +96,26 @@ class JanelaWindows : public ::testing::Test {
     fs::path exe = exe_do_app();
     fs::path dados = pasta_local() / "Nuvra";
     // The update check at start goes to a closed port; apps are looked for in the data folder.
-    Ambiente ambiente{{L"NUVRA_DORVI_SERVIDOR", L"https://127.0.0.1:9"},
-                      {L"NUVRA_APPS_LOCAL", L""},
-                      {L"NUVRA_DORVI_TESTE_EVENTOS", (caixa / "eventos").native()}};
+    Ambiente ambiente{{"NUVRA_DORVI_SERVIDOR", "https://127.0.0.1:9"},
+                      {"NUVRA_APPS_LOCAL", ""},
+                      {"NUVRA_DORVI_TESTE_EVENTOS", utf8(caixa / "eventos")}};
     std::optional<Processo> primeira;
 };
 
 TEST_F(JanelaWindows, BandejaDeixaAJanelaEscondidaEGravaORegistroEODorviJson) {
-    iniciar_primeira({L"--bandeja"});
+    iniciar_primeira({"--bandeja"});
     EXPECT_FALSE(visivel());
     EXPECT_EQ(valor_run(), L"\"" + exe.native() + L"\" --bandeja");
-    const nlohmann::json esperado = {{"exe", utf8(exe)}, {"versao", "0.2.1"}};
+    const nlohmann::json esperado = {{"exe", utf8(exe)}, {"versao", nuvra::config::versao_dorvi}};
     EXPECT_EQ(ler(dados / "dorvi.json"), esperado.dump());
     EXPECT_EQ(eventos(), "");
 }
 
 TEST_F(JanelaWindows, OutraInstanciaEntregaOsArgumentosETerminaComZero) {
-    iniciar_primeira({L"--bandeja"});
+    iniciar_primeira({"--bandeja"});
     fs::remove(dados / "dorvi.json");
 
-    EXPECT_EQ(lancar_outra({L"--bandeja"}), 0u);
+    EXPECT_EQ(lancar_outra({"--bandeja"}), 0u);
     EXPECT_EQ(lancar_outra({}), 0u);
     ASSERT_TRUE(esperar_ate(visivel, 10s));
     // A later launch writes nothing of its own and leaves the one window.
@@ -124,9 +130,9 @@ TEST_F(JanelaWindows, AbrirUmIdQueFaltaMostraAJanelaEEmitePedido) {
     };
     for (const auto& c : {Caso{"na primeira", false}, Caso{"entregue pela outra", true}}) {
         SCOPED_TRACE(c.nome);
-        const std::vector<std::wstring> argumentos = {L"--abrir", L"nao-instalado", L"--bandeja"};
+        const std::vector<std::string> argumentos = {"--abrir", "nao-instalado", "--bandeja"};
         if (c.pela_outra) {
-            iniciar_primeira({L"--bandeja"});
+            iniciar_primeira({"--bandeja"});
             EXPECT_EQ(lancar_outra(argumentos), 0u);
         } else {
             iniciar_primeira(argumentos);
@@ -145,10 +151,10 @@ TEST_F(JanelaWindows, AbrirUmProgramaInstaladoIniciaONaPastaDeleSemMostrarAJanel
     fs::copy_file(do_host(AJUDANTE_PROGRAMA_EXE), versao / "app.exe");
     escrever(dados / "apps" / "teste-app" / "atual.json",
              R"({"versao":"1.0.0","exe":"bin\\app.exe","anterior":null,"fixada":false})");
-    ambiente[L"NUVRA_TESTE_REGISTRO"] = (caixa / "registro").native();
+    ambiente["NUVRA_TESTE_REGISTRO"] = utf8(caixa / "registro");
 
-    iniciar_primeira({L"--bandeja"});
-    EXPECT_EQ(lancar_outra({L"--abrir", L"teste-app"}), 0u);
+    iniciar_primeira({"--bandeja"});
+    EXPECT_EQ(lancar_outra({"--abrir", "teste-app"}), 0u);
     ASSERT_TRUE(esperar_ate([this] { return fs::exists(caixa / "registro"); }, 10s));
     ASSERT_TRUE(esperar_ate([this] { return ler(caixa / "registro").ends_with(".exe\n"); }, 5s));
     EXPECT_EQ(ler(caixa / "registro"), utf8(versao) + "\n" + utf8(versao / "app.exe") + "\n");
@@ -171,7 +177,7 @@ TEST_F(JanelaWindows, FecharEscondeEOCliqueNaBandejaMostraCentradaNoTamanhoCerto
 
     SendMessageW(janela(), WM_CLOSE, 0, 0);
     EXPECT_FALSE(visivel());
-    EXPECT_FALSE(primeira->esperar(0ms)) << "closing the window must not end the app";
+    EXPECT_FALSE(primeira->esperar_por(0ms)) << "closing the window must not end the app";
     ASSERT_TRUE(bandeja_existe());
 
     // A press alone shows nothing; the release does.
@@ -186,9 +192,9 @@ TEST_F(JanelaWindows, FecharEscondeEOCliqueNaBandejaMostraCentradaNoTamanhoCerto
 // them: neither being written shows that none of it ran.
 TEST_F(JanelaWindows, SemORuntimeDaVisaoOInicioFalhaAntesDaPreparacao) {
     ASSERT_TRUE(fs::exists(exe.parent_path() / "WebView2Loader.dll"));
-    ambiente.erase(L"NUVRA_DORVI_TESTE_EVENTOS");
-    Processo app(exe, {L"--bandeja"}, ambiente, caixa / "erros");
-    EXPECT_EQ(app.esperar(), 1u);
+    ambiente.erase("NUVRA_DORVI_TESTE_EVENTOS");
+    Processo app(linha({"--bandeja"}), ambiente, {.erros = caixa / "erros"});
+    EXPECT_EQ(codigo_de_saida(app), 1);
     EXPECT_EQ(ler(caixa / "erros"),
               "erro ao iniciar o Nuvra Dorvi: a visão da página (WebView2) não pôde ser criada: " +
                   nuvra::texto_erro_sistema(ERROR_FILE_NOT_FOUND) + "\r\n");

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace nuvra::servico {
 namespace {
@@ -85,7 +86,7 @@ TEST(Extrator, ConfereTamanhosECrcNosDoisCaminhos) {
              {"Pacote corrompido."}},
             {"cortado",
              com(std::string_view(comprimido).substr(0, comprimido.size() / 2), tamanho, crc),
-             {"corrupt deflate stream", "incomplete deflate stream"}},
+             {"incomplete deflate stream"}},
             {"lixo", com(std::string(5000, '\xff'), tamanho, crc), {"corrupt deflate stream"}},
         };
         for (const auto& c : casos) {
@@ -101,6 +102,30 @@ TEST(Extrator, ConfereTamanhosECrcNosDoisCaminhos) {
                 EXPECT_NE(std::ranges::find(c.erros, e.r.error()), c.erros.end())
                     << rotulo << ": " << e.r.error();
             }
+        }
+    }
+}
+
+// A stream cut short is the same fault whichever path the entry's size takes, and gets the
+// same text: the whole-entry inflate must not read past the cut.
+TEST(Extrator, CorteEmQualquerPontoEIncompleto) {
+    std::string repetido;
+    for (int i = 0; i < 5000; ++i)
+        repetido += "hello world ";
+    for (const std::string& original : {repetido, texto(9u << 20)}) {
+        const std::string comprimido = deflate_cru(original);
+        const std::uint32_t crc = crc_de(original);
+        // Every cut of the small entry; the stream's last bytes and a few others of the large.
+        std::vector<std::size_t> cortes;
+        for (std::size_t k = 1; k < comprimido.size(); ++k)
+            if (original.size() < (1u << 20) || k <= 8 || k % (comprimido.size() / 5) == 0)
+                cortes.push_back(k);
+        for (const std::size_t k : cortes) {
+            const auto e = extrair({std::string_view(comprimido).substr(0, comprimido.size() - k),
+                                    original.size(), crc, metodo_deflate});
+            ASSERT_FALSE(e.r.has_value()) << original.size() << " menos " << k;
+            EXPECT_EQ(e.r.error(), "incomplete deflate stream")
+                << original.size() << " menos " << k;
         }
     }
 }

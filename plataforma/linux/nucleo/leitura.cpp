@@ -1,0 +1,10 @@
+#include "plataforma/leitura.h"
+
+namespace nuvra::plataforma {
+
+// "e": close-on-exec.
+std::FILE* abrir_para_ler(const std::filesystem::path& caminho) {
+    return std::fopen(caminho.c_str(), "rbe");
+}
+
+}  // namespace nuvra::plataforma
