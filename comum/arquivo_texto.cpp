@@ -4,7 +4,7 @@
 #include <memory>
 #include <new>
 
-#include "plataforma/leitura.h"
+#include "base/leitura.h"
 
 namespace nuvra {
 

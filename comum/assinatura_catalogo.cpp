@@ -1,9 +1,9 @@
 #include <sodium.h>
 
+#include "base/texto.h"
 #include "comum/base64.h"
 #include "comum/catalogo.h"
 #include "comum/configuracao.h"
-#include "comum/texto.h"
 
 namespace nuvra {
 

@@ -1,6 +1,6 @@
 #include "comum/caminho_texto.h"
 
-#include "comum/texto.h"
+#include "base/texto.h"
 
 namespace nuvra {
 

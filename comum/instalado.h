@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "comum/resultado.h"
+#include "base/resultado.h"
 
 namespace nuvra {
 

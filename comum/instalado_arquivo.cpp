@@ -1,6 +1,6 @@
+#include "base/texto.h"
 #include "comum/arquivo_texto.h"
 #include "comum/instalado.h"
-#include "comum/texto.h"
 
 namespace nuvra {
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "comum/resultado.h"
+#include "base/resultado.h"
 
 namespace nuvra {
 

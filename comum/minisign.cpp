@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/texto.h"
 #include "comum/base64.h"
-#include "comum/texto.h"
 
 namespace nuvra {
 

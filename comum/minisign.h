@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "comum/resultado.h"
+#include "base/resultado.h"
 
 namespace nuvra {
 

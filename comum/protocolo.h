@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "comum/resultado.h"
+#include "base/resultado.h"
 
 namespace nuvra {
 

@@ -1,6 +1,6 @@
+#include "base/texto.h"
 #include "comum/json_texto.h"
 #include "comum/protocolo.h"
-#include "comum/texto.h"
 
 namespace nuvra {
 

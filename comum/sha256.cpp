@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "plataforma/sha256.h"
+#include "base/sha256.h"
 
 namespace nuvra {
 

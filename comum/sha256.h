@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "plataforma/sha256.h"
+#include "base/sha256.h"
 
 namespace nuvra {
 

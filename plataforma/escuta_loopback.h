@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "comum/resultado.h"
+#include "base/resultado.h"
 
 namespace nuvra::plataforma {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "comum/resultado.h"
+#include "base/resultado.h"
 
 namespace nuvra::plataforma {
 

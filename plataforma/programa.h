@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "comum/resultado.h"
+#include "base/resultado.h"
 
 namespace nuvra::plataforma {
 

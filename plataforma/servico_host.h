@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "comum/resultado.h"
+#include "base/resultado.h"
 
 namespace nuvra::plataforma {
 

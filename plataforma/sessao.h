@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "comum/resultado.h"
+#include "base/resultado.h"
 
 namespace nuvra::plataforma {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "comum/resultado.h"
+#include "base/resultado.h"
 
 namespace nuvra::plataforma {
 

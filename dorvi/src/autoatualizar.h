@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "comum/resultado.h"
+#include "base/resultado.h"
 #include "dorvi/src/aplicativo.h"
 
 namespace nuvra::dorvi {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/texto.h"
 #include "comum/minisign.h"
-#include "comum/texto.h"
 
 namespace nuvra::dorvi {
 namespace {

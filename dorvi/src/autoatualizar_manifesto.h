@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "comum/resultado.h"
+#include "base/resultado.h"
 #include "dorvi/src/autoatualizar_versao.h"
 
 namespace nuvra::dorvi {

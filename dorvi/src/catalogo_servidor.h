@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/resultado.h"
 #include "comum/catalogo.h"
-#include "comum/resultado.h"
 #include "dorvi/src/estado.h"
 
 namespace nuvra::dorvi {

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "comum/resultado.h"
+#include "base/resultado.h"
 #include "dorvi/src/aplicativo.h"
 
 namespace nuvra::dorvi {

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "comum/resultado.h"
+#include "base/resultado.h"
 #include "dorvi/src/aplicativo.h"
 #include "plataforma/credencial.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
+#include "base/texto.h"
 #include "comum/json_texto.h"
-#include "comum/texto.h"
 #include "dorvi/src/conta.h"
 #include "dorvi/src/conta_retorno.h"
 #include "dorvi/src/http.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "comum/texto.h"
+#include "base/texto.h"
 
 namespace nuvra::dorvi {
 

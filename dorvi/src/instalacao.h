@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/resultado.h"
 #include "comum/catalogo.h"
 #include "comum/instalado.h"
-#include "comum/resultado.h"
 #include "dorvi/src/aplicativo.h"
 
 namespace nuvra::dorvi {

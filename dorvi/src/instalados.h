@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "base/resultado.h"
 #include "comum/instalado.h"
-#include "comum/resultado.h"
 
 namespace nuvra::dorvi {
 

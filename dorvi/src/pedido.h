@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/resultado.h"
 #include "comum/protocolo.h"
-#include "comum/resultado.h"
 #include "plataforma/socket_local.h"
 
 namespace nuvra::dorvi {

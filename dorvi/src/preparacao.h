@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "comum/resultado.h"
+#include "base/resultado.h"
 #include "dorvi/src/aplicativo.h"
 
 namespace nuvra::dorvi {

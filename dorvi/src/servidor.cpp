@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/texto.h"
 #include "comum/configuracao.h"
-#include "comum/texto.h"
 #include "plataforma/ambiente.h"
 
 namespace nuvra::dorvi {

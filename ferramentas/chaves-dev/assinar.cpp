@@ -2,8 +2,8 @@
 
 #include <sodium.h>
 
+#include "base/texto.h"
 #include "comum/base64.h"
-#include "comum/texto.h"
 
 namespace nuvra::dev {
 

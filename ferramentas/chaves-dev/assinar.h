@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "comum/resultado.h"
+#include "base/resultado.h"
 
 namespace nuvra::dev {
 

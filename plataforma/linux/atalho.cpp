@@ -5,7 +5,6 @@
 #include <system_error>
 #include <vector>
 
-#include "comum/arquivo_texto.h"
 #include "plataforma/arquivo.h"
 #include "plataforma/linux/entrada_desktop.h"
 
@@ -36,13 +35,10 @@ void remover_atalhos(const fs::path& pasta, std::string_view id) {
     const std::vector<std::string> deste = {"--abrir", std::string(id)};
     for (const auto& item : it) {
         if (!tem_extensao(item.path().filename().string(), "desktop")) continue;
-        std::error_code ec_item;
-        if (!item.is_regular_file(ec_item) || item.file_size(ec_item) > tamanho_maximo_entrada ||
-            ec_item)
-            continue;
-        const auto texto = ler_texto_arquivo(item.path());
+        const auto texto = ler_arquivo_regular(item.path(), tamanho_maximo_entrada);
         if (!texto) continue;
-        if (argumentos_exec(*texto) == deste) fs::remove(item.path(), ec_item);
+        std::error_code ec_item;
+        if (argumentos_exec(texto->vista()) == deste) fs::remove(item.path(), ec_item);
     }
 }
 

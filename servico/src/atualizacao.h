@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "comum/resultado.h"
+#include "base/resultado.h"
 #include "plataforma/socket_local.h"
 
 namespace nuvra::servico {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "comum/resultado.h"
+#include "base/resultado.h"
 
 namespace nuvra::servico {
 

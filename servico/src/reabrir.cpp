@@ -2,8 +2,8 @@
 
 #include <system_error>
 
+#include "base/texto.h"
 #include "comum/json_estrito.h"
-#include "comum/texto.h"
 #include "plataforma/arquivo.h"
 #include "plataforma/pasta_servico.h"
 #include "plataforma/processo.h"

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
+#include "base/resultado.h"
 #include "comum/instalado.h"
-#include "comum/resultado.h"
 
 namespace nuvra::servico {
 

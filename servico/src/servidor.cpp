@@ -2,8 +2,8 @@
 
 #include <thread>
 
+#include "base/texto.h"
 #include "comum/protocolo.h"
-#include "comum/texto.h"
 #include "servico/src/atualizacao.h"
 #include "servico/src/tratamento.h"
 

@@ -6,9 +6,9 @@
 #include <functional>
 #include <string_view>
 
+#include "base/resultado.h"
 #include "comum/instalado.h"
 #include "comum/protocolo.h"
-#include "comum/resultado.h"
 #include "plataforma/arquivo.h"
 #include "plataforma/socket_local.h"
 #include "servico/src/raizes.h"

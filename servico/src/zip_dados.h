@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-#include "comum/resultado.h"
+#include "base/resultado.h"
 
 struct libdeflate_decompressor;
 

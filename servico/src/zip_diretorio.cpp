@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "comum/texto.h"
+#include "base/texto.h"
 
 namespace nuvra::servico {
 

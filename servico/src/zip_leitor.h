@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "comum/resultado.h"
+#include "base/resultado.h"
 #include "servico/src/zip_dados.h"
 
 namespace nuvra::servico {

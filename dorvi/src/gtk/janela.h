@@ -4,7 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "comum/resultado.h"
+#include "base/resultado.h"
 #include "dorvi/src/aplicativo_shell.h"
 
 namespace nuvra::dorvi {

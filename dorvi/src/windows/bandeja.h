@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "comum/resultado.h"
+#include "base/resultado.h"
 #include "dorvi/src/aplicativo.h"
 
 namespace nuvra::dorvi {

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "comum/resultado.h"
+#include "base/resultado.h"
 #include "dorvi/src/windows/aplicativo_windows.h"
 
 namespace nuvra::dorvi {

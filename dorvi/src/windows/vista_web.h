@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "comum/resultado.h"
+#include "base/resultado.h"
 #include "dorvi/src/aplicativo_shell.h"
 
 namespace nuvra::dorvi {

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string_view>
 
-#include "comum/resultado.h"
+#include "base/resultado.h"
 #include "dorvi/src/aplicativo_shell.h"
 #include "dorvi/src/windows/vista_web.h"
 

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "comum/texto.h"
+#include "base/texto.h"
 
 namespace nuvra::plataforma {
 

@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <span>
 
-#include "comum/utf16.h"
 #include "plataforma/windows/texto_largo.h"
+#include "plataforma/windows/utf16.h"
 
 namespace nuvra::plataforma {
 

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/sha256.h"
 #include "comum/configuracao.h"
 #include "ferramentas/chaves-dev/assinar.h"
-#include "plataforma/sha256.h"
 #include "plataforma/socket_local.h"
 #include "plataforma/windows/texto_largo.h"
 #include "testes/apoio/troca.h"

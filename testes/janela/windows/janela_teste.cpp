@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "base/resultado.h"
 #include "comum/configuracao.h"
-#include "comum/resultado.h"
 #include "testes/integracao/windows/apoio_windows.h"
 
 namespace nuvra::teste {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "base/texto.h"
 #include "comum/sha256.h"
-#include "comum/texto.h"
 
 namespace nuvra {
 namespace {

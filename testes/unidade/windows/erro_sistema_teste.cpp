@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "comum/resultado.h"
+#include "base/resultado.h"
 
 namespace nuvra {
 namespace {

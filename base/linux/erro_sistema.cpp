@@ -1,7 +1,7 @@
 #include <cstring>
 #include <string>
 
-#include "comum/resultado.h"
+#include "base/resultado.h"
 
 namespace nuvra {
 

@@ -1,12 +1,10 @@
-#include "plataforma/leitura.h"
-
-#include <stdio.h>
+#include "base/leitura.h"
 
 namespace nuvra::plataforma {
 
-// "N": the handle is not inherited.
+// "e": close-on-exec.
 std::FILE* abrir_para_ler(const std::filesystem::path& caminho) {
-    return _wfopen(caminho.c_str(), L"rbN");
+    return std::fopen(caminho.c_str(), "rbe");
 }
 
 }  // namespace nuvra::plataforma

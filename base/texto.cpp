@@ -1,4 +1,4 @@
-#include "comum/texto.h"
+#include "base/texto.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,12 @@
-#include "plataforma/leitura.h"
+#include "base/leitura.h"
+
+#include <stdio.h>
 
 namespace nuvra::plataforma {
 
-// "e": close-on-exec.
+// "N": the handle is not inherited.
 std::FILE* abrir_para_ler(const std::filesystem::path& caminho) {
-    return std::fopen(caminho.c_str(), "rbe");
+    return _wfopen(caminho.c_str(), L"rbN");
 }
 
 }  // namespace nuvra::plataforma

@@ -1,8 +1,8 @@
-#include "comum/utf16.h"
+#include "plataforma/windows/utf16.h"
 
 #include <cstdint>
 
-namespace nuvra {
+namespace nuvra::plataforma {
 
 namespace {
 
@@ -50,4 +50,4 @@ std::optional<std::string> utf8_de_utf16le(std::span<const std::byte> bytes) {
     return saida;
 }
 
-}  // namespace nuvra
+}  // namespace nuvra::plataforma

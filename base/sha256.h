@@ -19,7 +19,7 @@ class Sha256 {
     // Ends the digest: that of everything given, none if the provider failed at any step.
     std::optional<std::array<unsigned char, 32>> terminar();
 
-    // The provider's running state; only plataforma/ sees its insides.
+    // The provider's running state; only base/ sees its insides.
     struct Estado;
 
   private:

@@ -1,4 +1,4 @@
-#include "plataforma/sha256.h"
+#include "base/sha256.h"
 
 #include <windows.h>
 // windows.h first: bcrypt.h relies on its types.

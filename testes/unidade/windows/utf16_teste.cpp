@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "comum/utf16.h"
+#include "plataforma/windows/utf16.h"
 
-namespace nuvra {
+namespace nuvra::plataforma {
 namespace {
 
 TEST(Utf8DeUtf16le, BlobDaCredencial) {
@@ -35,4 +35,4 @@ TEST(Utf8DeUtf16le, BlobDaCredencial) {
 }
 
 }  // namespace
-}  // namespace nuvra
+}  // namespace nuvra::plataforma

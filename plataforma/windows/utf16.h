@@ -6,10 +6,10 @@
 #include <span>
 #include <string>
 
-namespace nuvra {
+namespace nuvra::plataforma {
 
 // The UTF-8 text of a UTF-16LE byte sequence without a terminating zero; none for an odd
 // number of bytes or an unpaired surrogate. No bytes give the empty text.
 std::optional<std::string> utf8_de_utf16le(std::span<const std::byte> bytes);
 
-}  // namespace nuvra
+}  // namespace nuvra::plataforma
