@@ -8,7 +8,6 @@
 #include <string>
 #include <thread>
 
-#include "comum/protocolo.h"
 #include "plataforma/socket_local.h"
 
 namespace {
@@ -33,7 +32,9 @@ TEST(PrazoDoPipe, UmPedidoGrandeELidoComUmSoFioDeVigia) {
         L"\\\\.\\pipe\\nuvra-teste-prazo-" + std::to_wstring(GetCurrentProcessId());
     auto escuta = EscutaLocal::abrir(nome);
     ASSERT_TRUE(escuta.has_value()) << escuta.error();
-    const std::string pedido = std::string(limite_pedido - 1, 'a') + "\n";
+    // A request at the service's limit, read as the service reads it: 8 KiB at a time.
+    constexpr std::size_t megabyte = 1 << 20, bloco = 8 << 10;
+    const std::string pedido = std::string(megabyte - 1, 'a') + "\n";
     std::thread cliente([&] {
         auto c = conectar_local(nome);
         if (!c) return;
@@ -46,13 +47,18 @@ TEST(PrazoDoPipe, UmPedidoGrandeELidoComUmSoFioDeVigia) {
     // Far off: no call is cut; only the watching is counted.
     conexao->definir_prazo(std::chrono::steady_clock::now() + std::chrono::hours(1));
     const int antes = fios_iniciados;
-    const auto linha = ler_linha(*conexao, limite_pedido);
+    std::string lido;
+    char parte[bloco];
+    while (!lido.ends_with('\n')) {
+        const auto n = conexao->ler(parte, sizeof parte);
+        if (!n || *n == 0) break;
+        lido.append(parte, *n);
+    }
     const int durante = fios_iniciados - antes;
     (void)conexao->escrever("x");
     conexao->concluir();
     cliente.join();
-    ASSERT_TRUE(linha.has_value()) << linha.error();
-    EXPECT_EQ(linha->size(), pedido.size());
+    EXPECT_EQ(lido.size(), pedido.size());
     // 128 reads of a block each: a thread per call would have started 128 (under Wine, seconds
     // of a busy machine, past the service's bound on a request).
     EXPECT_LE(durante, 1);
