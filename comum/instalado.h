@@ -40,4 +40,14 @@ nlohmann::ordered_json escrever_instalado(const Instalado& registro);
 // the package's names, so `bin\app` names the file a package unpacked to bin/app.
 std::filesystem::path caminho_exe(std::string_view exe);
 
+// The programs folder, as the app reads it and the service writes it:
+// <raiz>/<id>/atual.json and <raiz>/<id>/<versao>/<exe>.
+// The root below the system's programs folder: `programas_do_sistema` (ProgramFiles, UTF-8 text,
+// taken byte for byte should it not be) or, when that is absent, `padrao`; then "Nuvra".
+std::filesystem::path raiz_programas(const std::optional<std::string>& programas_do_sistema,
+                                     const std::filesystem::path& padrao);
+std::filesystem::path pasta_programa(const std::filesystem::path& raiz, std::string_view id);
+std::filesystem::path caminho_programa(const std::filesystem::path& pasta_programa,
+                                       std::string_view versao, std::string_view exe);
+
 }  // namespace nuvra

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "comum/caminho_texto.h"
 #include "comum/regras.h"
 #include "dorvi/src/dados.h"
 #include "plataforma/ambiente.h"
@@ -17,27 +16,25 @@ std::optional<std::filesystem::path> raiz_apps() {
         if (!dados) return std::nullopt;
         return *dados / "apps";
     }
-    const auto programas = plataforma::variavel_ambiente("ProgramFiles");
-    return (programas ? caminho_de_texto(*programas).value_or(std::filesystem::path())
-                      : plataforma::pasta_programas_padrao()) /
-           "Nuvra";
+    return raiz_programas(plataforma::variavel_ambiente("ProgramFiles"),
+                          plataforma::pasta_programas_padrao());
 }
 
 std::optional<Instalado> ler_instalado(std::string_view id) {
     if (!id_valido(id)) return std::nullopt;
     const auto raiz = raiz_apps();
     if (!raiz) return std::nullopt;
-    return registro_atual(*raiz / id);
+    return registro_atual(pasta_programa(*raiz, id));
 }
 
 Resultado<void> abrir_programa(std::string_view id) {
     if (!id_valido(id)) return falha(std::string(texto_programa_invalido));
     const auto registro = ler_instalado(id);
     if (!registro) return falha(std::string(texto_programa_nao_instalado));
-    const auto versao = caminho_de_texto(registro->versao);
     const auto raiz = raiz_apps();
-    if (!versao || !raiz) return falha(std::string(texto_nao_abriu));
-    const auto programa = *raiz / id / *versao / caminho_exe(registro->exe);
+    if (!raiz) return falha(std::string(texto_nao_abriu));
+    const auto programa =
+        caminho_programa(pasta_programa(*raiz, id), registro->versao, registro->exe);
     const auto pasta = programa.has_parent_path() ? programa.parent_path() : programa;
     if (!plataforma::iniciar_programa(programa, pasta)) return falha(std::string(texto_nao_abriu));
     return {};

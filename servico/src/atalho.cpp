@@ -13,10 +13,10 @@ namespace {
 
 fs::path icone_do_programa(const Raizes& raizes, std::string_view id, const fs::path& alvo) {
     if (!id_valido(id)) return alvo;
-    const fs::path pasta = raizes.programas / std::string(id);
+    const fs::path pasta = pasta_programa(raizes.programas, id);
     const auto registro = registro_atual(pasta);
     if (!registro) return alvo;
-    return pasta / registro->versao / caminho_exe(registro->exe);
+    return caminho_programa(pasta, registro->versao, registro->exe);
 }
 
 }  // namespace

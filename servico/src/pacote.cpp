@@ -92,7 +92,7 @@ Resultado<Instalado> instalar_pacote(const fs::path& programas, const AppCatalog
     if (!id_valido(entrada.id) || !versao_valida(entrada.versao) ||
         !parte_valida(entrada.id, regras) || !parte_valida(entrada.versao, regras))
         return falha("Pacote inválido.");
-    const fs::path pasta = programas / entrada.id;
+    const fs::path pasta = pasta_programa(programas, entrada.id);
     const fs::path versao = pasta / entrada.versao;
     const fs::path staging = pasta / pasta_staging(entrada.versao);
     const auto anterior_registro = registro_atual(pasta);

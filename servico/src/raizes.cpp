@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "comum/caminho_texto.h"
+#include "comum/instalado.h"
 #include "plataforma/ambiente.h"
 #include "plataforma/arquivo.h"
 #include "plataforma/pasta_servico.h"
@@ -35,10 +36,8 @@ Raizes resolver_raizes() {
     if (auto raiz = variavel_ambiente("NUVRA_SERVICO_RAIZ")) {
         r.programas = caminho_do_ambiente(*raiz);
     } else {
-        const auto programas = variavel_ambiente("ProgramFiles");
         r.programas =
-            (programas ? caminho_do_ambiente(*programas) : plataforma::pasta_programas_padrao()) /
-            "Nuvra";
+            raiz_programas(variavel_ambiente("ProgramFiles"), plataforma::pasta_programas_padrao());
         r.menu_iniciar =
             plataforma::pasta_menu_do_sistema(variavel_ambiente("ProgramData")) / "Nuvra";
     }

@@ -56,7 +56,7 @@ Resultado<Instalado> instalar_programa(const Raizes& raizes, const Instalar& ped
 
 Resultado<Instalado> voltar_versao(const Raizes& raizes, const std::string& id) {
     if (!id_valido(id)) return falha("Programa inválido.");
-    const auto pasta = raizes.programas / id;
+    const auto pasta = pasta_programa(raizes.programas, id);
     const auto texto = texto_atual_json_da_pasta(pasta);
     if (!texto) return falha("Não instalado.");
     auto atual = instalado_de_texto(*texto);
@@ -66,7 +66,8 @@ Resultado<Instalado> voltar_versao(const Raizes& raizes, const std::string& id) 
     // folder being served: the version it named is gone.
     std::error_code ec;
     if (plataforma::mesmo_nome(*atual->anterior, atual->versao) ||
-        !std::filesystem::is_regular_file(pasta / *atual->anterior / caminho_exe(atual->exe), ec))
+        !std::filesystem::is_regular_file(caminho_programa(pasta, *atual->anterior, atual->exe),
+                                          ec))
         return falha("A versão anterior não está mais no computador.");
     const Instalado novo{*atual->anterior, atual->exe, atual->versao, true};
     if (auto gravado = gravar_instalado(pasta, novo); !gravado) return falha(gravado.error());
@@ -76,7 +77,7 @@ Resultado<Instalado> voltar_versao(const Raizes& raizes, const std::string& id) 
 Resultado<void> desinstalar_programa(const Raizes& raizes, const std::string& id) {
     if (!id_valido(id)) return falha("Programa inválido.");
     // Links among the program's files go, never what they point to.
-    const auto removidos = plataforma::remover_arvore(raizes.programas / id);
+    const auto removidos = plataforma::remover_arvore(pasta_programa(raizes.programas, id));
     if (!removidos || *removidos == 0)
         return falha("Não consegui remover. Feche o programa e tente de novo.");
     remover_atalhos(raizes, id);
