@@ -123,8 +123,8 @@ int filho(const std::string& modo, const fs::path& pasta) {
         ok = nuvra::verificar_assinatura(nuvra::config::chave_catalogo,
                                          nuvra::config::prefixo_catalogo, manifesto, assinatura);
     } else if (modo == "sodio") {
-        const auto b = [](const std::string& t) {
-            return reinterpret_cast<const unsigned char*>(t.data());
+        const auto b = [](const std::string& texto) {
+            return reinterpret_cast<const unsigned char*>(texto.data());
         };
         ok = crypto_sign_verify_detached(b(*rs), b(mensagem), mensagem.size(), b(*chave)) == 0;
     } else if (modo == "envelope") {

@@ -31,4 +31,5 @@ x-scheme-handler/http=navegador-teste.desktop
 x-scheme-handler/https=navegador-teste.desktop
 FIM
 export NUVRA_TESTE_PASTA="$pasta"
-xvfb-run -a -s "-screen 0 1600x1000x24" "$@"
+# -noreset: a screen that resets when its last client goes drops an app connecting meanwhile.
+xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" "$@"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "dorvi/src/autoatualizar_manifesto.h"
@@ -63,7 +64,14 @@ INSTANTIATE_TEST_SUITE_P(Tabela, VersaoAnunciada,
                                          CasoVersao{"0.2.1+1", true}, CasoVersao{"v0.3.0", true},
                                          CasoVersao{"vvv0.3.0", true},
                                          CasoVersao{"0.2.2-alpha", true},
-                                         CasoVersao{"0.10.0", true}));
+                                         CasoVersao{"0.10.0", true}),
+                         // The version itself, with '_' for what a test name cannot hold.
+                         [](const auto& caso) {
+                             std::string nome(caso.param.anunciada);
+                             for (char& c : nome)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return nome;
+                         });
 
 TEST(VersaoAnunciada, OVNaoEntraNoNomeDoArquivo) {
     auto r = avaliar_resposta(200, manifesto_com_versao("v0.3.0"), atual);

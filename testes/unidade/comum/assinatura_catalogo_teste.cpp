@@ -95,7 +95,7 @@ std::string somar_ordem(std::string s, int vezes) {
 }
 
 std::string virar_bit(std::string s, std::size_t bit) {
-    s[bit / 8] = static_cast<char>(s[bit / 8] ^ (1 << (bit % 8)));
+    s.at(bit / 8) ^= static_cast<char>(1 << (bit % 8));
     return s;
 }
 
