@@ -1,6 +1,5 @@
 #include "testes/apoio/troca.h"
 
-#include <chrono>
 #include <thread>
 
 namespace nuvra::teste {
@@ -19,11 +18,12 @@ std::string ler_ate_o_fim(plataforma::ConexaoLocal& conexao) {
 std::optional<std::string> trocar_bytes(const std::filesystem::path& endereco,
                                         std::string_view bytes, bool encerrar_envio) {
     std::optional<plataforma::ConexaoLocal> c;
-    for (int i = 0; i < 101 && !c; ++i) {
+    // Tried as the app tries, so a test sees what the app would.
+    for (int i = 0; i < plataforma::tentativas_conexao && !c; ++i) {
         if (auto r = plataforma::conectar_local(endereco))
             c = std::move(*r);
         else
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(plataforma::intervalo_tentativas);
     }
     if (!c) return std::nullopt;
     (void)c->escrever(bytes);
