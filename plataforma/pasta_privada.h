@@ -1,4 +1,4 @@
-// A folder that only this process's user may write, for files a privileged process runs.
+// Where this process puts a file it hands to a privileged process.
 #pragma once
 
 #include <filesystem>
@@ -6,11 +6,6 @@
 #include "base/resultado.h"
 
 namespace nuvra::plataforma {
-
-// Created 0700 when missing; an existing one must be a real folder (never a link) owned by
-// this process's user, and loses any group or other write permission. The failure is the
-// system's text.
-[[nodiscard]] Resultado<void> preparar_pasta_privada(const std::filesystem::path& pasta);
 
 // A place for a file this process hands to another process (a package or a setup program for
 // the service), where nobody else can have taken its name first or swap it. On Linux, where the
