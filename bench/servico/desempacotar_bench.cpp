@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/servico/medida.h"
 #include "comum/sha256.h"
 #include "servico/src/pacote.h"
 #include "servico/src/versoes.h"
@@ -21,31 +22,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-double segundos_desde(std::chrono::steady_clock::time_point t) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
-
-void rodar(const std::string& comando) {
-    if (std::system(comando.c_str()) != 0) {
-        std::fprintf(stderr, "falhou: %s\n", comando.c_str());
-        std::exit(1);
-    }
-}
-
-std::string aspas(const fs::path& p) {
-    return "'" + p.string() + "'";
-}
+using namespace nuvra::bench;
 
 struct Lado {
     std::string nome;
     std::vector<double> tempos;
 };
-
-double mediana(std::vector<double> v) {
-    std::ranges::sort(v);
-    const auto n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 }  // namespace
 

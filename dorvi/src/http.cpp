@@ -75,6 +75,19 @@ struct Transferencia {
         return ao_cabecalho == nullptr || !*ao_cabecalho || (*ao_cabecalho)(resposta);
     }
 
+    // Hands the head over once; false when the transfer must stop there, marked why.
+    bool abrir_corpo() {
+        if (!entregar_cabeca()) {
+            parado = true;
+            return false;
+        }
+        if (anuncio_excede()) {
+            excedido = true;
+            return false;
+        }
+        return true;
+    }
+
     // A body announced longer than the bound is refused before any of it is read.
     bool anuncio_excede() const {
         if (maximo_corpo == 0) return false;
@@ -121,16 +134,7 @@ size_t ao_linha_cabecalho(char* dados, size_t, size_t n, void* usuario) {
         }
     } else if (aparar(linha).empty()) {
         // The status decides before any body: a failing answer is not waited for.
-        if (!t.cabeca_entregue && t.cabeca_final()) {
-            if (!t.entregar_cabeca()) {
-                t.parado = true;
-                return 0;
-            }
-            if (t.anuncio_excede()) {
-                t.excedido = true;
-                return 0;
-            }
-        }
+        if (!t.cabeca_entregue && t.cabeca_final() && !t.abrir_corpo()) return 0;
     } else if (auto dois_pontos = linha.find(':'); dois_pontos != std::string_view::npos) {
         t.resposta.cabecalhos.emplace_back(minusculas(aparar(linha.substr(0, dois_pontos))),
                                            std::string(aparar(linha.substr(dois_pontos + 1))));
@@ -141,16 +145,7 @@ size_t ao_linha_cabecalho(char* dados, size_t, size_t n, void* usuario) {
 size_t ao_pedaco(char* dados, size_t, size_t n, void* usuario) {
     auto& t = *static_cast<Transferencia*>(usuario);
     t.ultimo_byte = std::chrono::steady_clock::now();
-    if (!t.cabeca_entregue) {
-        if (!t.entregar_cabeca()) {
-            t.parado = true;
-            return 0;
-        }
-        if (t.anuncio_excede()) {
-            t.excedido = true;
-            return 0;
-        }
-    }
+    if (!t.cabeca_entregue && !t.abrir_corpo()) return 0;
     t.recebido += n;
     if (t.maximo_corpo > 0 && t.recebido > t.maximo_corpo) {
         t.excedido = true;
