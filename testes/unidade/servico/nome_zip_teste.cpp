@@ -75,6 +75,8 @@ TEST(CaminhoDaEntrada, DoisPontosSoOWindowsRecusa) {
         const auto r = caminho_da_entrada(c.nome, RegrasNomes::windows);
         ASSERT_FALSE(r.has_value()) << c.nome;
         EXPECT_EQ(r.error(), "Pacote com caminho inválido.");
+        // The POSIX rules make POSIX paths: Windows' path library takes "a:" for a drive.
+        if (regras_deste_sistema() == RegrasNomes::windows) continue;
         const auto posix = caminho_da_entrada(c.nome, RegrasNomes::posix);
         ASSERT_TRUE(posix.has_value()) << c.nome;
         EXPECT_EQ(posix->relativo.generic_string(), c.relativo_posix);
