@@ -113,6 +113,15 @@ Resultado<void> gravar_arquivo_privado(const std::filesystem::path& caminho,
 // spaces dropped, letter case ignored).
 bool nomes_como_no_windows();
 
+// True when Windows takes this path component for a device, in every folder: CON, PRN, AUX,
+// NUL, CONIN$, CONOUT$, COM0 to COM9 and LPT0 to LPT9 (with ¹ ² ³ too), in any letter case,
+// whatever follows a point and whatever spaces stand before it.
+bool dispositivo_do_windows(std::string_view parte);
+// True when this system would open a device, not a file, for that component.
+inline bool nome_de_dispositivo(std::string_view parte) {
+    return nomes_como_no_windows() && dispositivo_do_windows(parte);
+}
+
 // The form of the UTF-8 name under which this system's folders tell names apart: two names
 // with the same key are one entry of a folder. Where letter case counts, the name itself.
 std::string chave_de_nome(std::string_view nome);

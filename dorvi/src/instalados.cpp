@@ -5,10 +5,20 @@
 #include "comum/regras.h"
 #include "dorvi/src/dados.h"
 #include "plataforma/ambiente.h"
+#include "plataforma/arquivo.h"
 #include "plataforma/pastas.h"
 #include "plataforma/programa.h"
 
 namespace nuvra::dorvi {
+
+namespace {
+
+// Only such an id is joined to a path: on Windows "com1" would open the device.
+bool id_de_pasta(std::string_view id) {
+    return id_valido(id) && !plataforma::nome_de_dispositivo(id);
+}
+
+}  // namespace
 
 std::optional<std::filesystem::path> raiz_apps() {
     if (plataforma::variavel_ambiente("NUVRA_APPS_LOCAL")) {
@@ -21,14 +31,14 @@ std::optional<std::filesystem::path> raiz_apps() {
 }
 
 std::optional<Instalado> ler_instalado(std::string_view id) {
-    if (!id_valido(id)) return std::nullopt;
+    if (!id_de_pasta(id)) return std::nullopt;
     const auto raiz = raiz_apps();
     if (!raiz) return std::nullopt;
     return registro_atual(pasta_programa(*raiz, id));
 }
 
 Resultado<void> abrir_programa(std::string_view id) {
-    if (!id_valido(id)) return falha(std::string(texto_programa_invalido));
+    if (!id_de_pasta(id)) return falha(std::string(texto_programa_invalido));
     const auto registro = ler_instalado(id);
     if (!registro) return falha(std::string(texto_programa_nao_instalado));
     const auto raiz = raiz_apps();

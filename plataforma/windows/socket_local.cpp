@@ -163,20 +163,23 @@ Peer ConexaoLocal::peer() const {
     if (!estado_ || !estado_->servidor || !GetNamedPipeClientProcessId(estado_->pipe, &pid))
         return p;
     p.pid = pid;
-    // The client's Windows session stands where the Linux form has the user's id.
-    DWORD sessao = 0;
-    if (ProcessIdToSessionId(pid, &sessao)) p.uid = sessao;
     // The client's token, kept for opening its files as it; taken on this thread and let go at
     // once. Unable to go back to the service's own identity, the process stops rather than
     // serve as someone else.
-    if (ImpersonateNamedPipeClient(estado_->pipe)) {
-        auto identidade = std::make_shared<IdentidadeCliente>();
-        HANDLE token = nullptr;
-        if (OpenThreadToken(GetCurrentThread(), TOKEN_QUERY | TOKEN_IMPERSONATE, TRUE, &token))
-            identidade->token = token;
-        if (!RevertToSelf()) std::abort();
-        if (identidade->token != nullptr) p.identidade = std::move(identidade);
-    }
+    if (!ImpersonateNamedPipeClient(estado_->pipe)) return p;
+    auto identidade = std::make_shared<IdentidadeCliente>();
+    HANDLE token = nullptr;
+    if (OpenThreadToken(GetCurrentThread(), TOKEN_QUERY | TOKEN_IMPERSONATE, TRUE, &token))
+        identidade->token = token;
+    if (!RevertToSelf()) std::abort();
+    if (identidade->token == nullptr) return p;
+    // The client's Windows session stands where the Linux form has the user's id. It is read
+    // from the client's own token: the process id may by now name another process, in another
+    // session.
+    DWORD sessao = 0, tamanho = 0;
+    if (GetTokenInformation(identidade->token, TokenSessionId, &sessao, sizeof sessao, &tamanho))
+        p.uid = sessao;
+    p.identidade = std::move(identidade);
     return p;
 }
 

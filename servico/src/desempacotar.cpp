@@ -11,12 +11,11 @@
 #include <string>
 #include <system_error>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
-#include "comum/caminho_texto.h"
 #include "plataforma/arquivo.h"
 #include "plataforma/disco.h"
+#include "servico/src/caminhos_ocupados.h"
 #include "servico/src/nome_zip.h"
 #include "servico/src/zip_leitor.h"
 
@@ -98,40 +97,6 @@ Resultado<void> escrever(const LeitorZip& zip, const Arquivo& a, Extrator& extra
     return fechado;
 }
 
-// The paths the parallel part has taken. Files written at once must not meet: the same file
-// twice, a file where a folder is, or anything below a file would depend on which thread came
-// first. Names are compared as the system's folders compare them (on Windows, "É.txt" and
-// "é.txt" are one file), so entries that meet are written one after the other, in order.
-class Ocupados {
-  public:
-    // Takes the entry's path and its folders; false, taking nothing, when it meets an earlier
-    // entry.
-    bool tomar(const fs::path& relativo, bool pasta) {
-        std::vector<std::string> chaves;
-        std::string chave;
-        for (const auto& parte : relativo) {
-            if (!chave.empty()) chave += '/';
-            // The parts came from UTF-8 names (caminho_da_entrada), so they have UTF-8 text.
-            chave += plataforma::chave_de_nome(texto_de_caminho(parte).value_or(""));
-            chaves.push_back(chave);
-        }
-        // The top folder itself: a folder entry changes nothing, a file there cannot be.
-        if (chaves.empty()) return pasta;
-        for (std::size_t k = 0; k < chaves.size(); ++k) {
-            const auto it = pasta_.find(chaves[k]);
-            if (it == pasta_.end()) continue;
-            const bool ultima = k + 1 == chaves.size();
-            if (!it->second || (ultima && !pasta)) return false;
-        }
-        for (std::size_t k = 0; k < chaves.size(); ++k)
-            pasta_[chaves[k]] = k + 1 < chaves.size() || pasta;
-        return true;
-    }
-
-  private:
-    std::unordered_map<std::string, bool> pasta_;  // path → whether it is a folder
-};
-
 // Writes the files, in any order, on up to `maximo_de_escritores` threads. No file past the
 // lowest failure so far is started; the lowest failure is returned.
 Resultado<void> escrever_todos(const LeitorZip& zip, const std::vector<Arquivo>& arquivos) {
@@ -194,7 +159,7 @@ Resultado<void> desempacotar(std::string_view pacote, const fs::path& staging) {
     // A failure stops the pass, and is reported when no file before it fails.
     std::vector<Arquivo> arquivos;
     Pastas pastas(staging);
-    Ocupados ocupados;
+    CaminhosOcupados ocupados;
     std::optional<std::string> parada;
     std::uint64_t i = 0;
     for (; i < n; ++i) {

@@ -13,29 +13,14 @@ bool separador(char c) {
     return c == '/' || c == '\\';
 }
 
-char maiuscula_ascii(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+bool letra_ascii(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-bool igual_sem_caixa(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, {}, maiuscula_ascii, maiuscula_ascii);
-}
-
-// Windows takes these as devices in every folder, whatever follows the first point and
-// whatever spaces stand before it.
-bool nome_de_dispositivo(std::string_view parte) {
-    auto base = parte.substr(0, parte.find('.'));
-    while (!base.empty() && base.back() == ' ')
-        base.remove_suffix(1);
-    for (const std::string_view d : {"CON", "PRN", "AUX", "NUL"})
-        if (igual_sem_caixa(base, d)) return true;
-    if (base.size() < 4 ||
-        !(igual_sem_caixa(base.substr(0, 3), "COM") || igual_sem_caixa(base.substr(0, 3), "LPT")))
-        return false;
-    const auto numero = base.substr(3);
-    // The digits 1 to 9, and the superscripts ¹ ² ³ in UTF-8.
-    if (numero.size() == 1) return numero[0] >= '1' && numero[0] <= '9';
-    return numero == "\xC2\xB9" || numero == "\xC2\xB2" || numero == "\xC2\xB3";
+// A UTF-8 character starts at every byte that does not continue one.
+std::size_t caracteres(std::string_view texto) {
+    return static_cast<std::size_t>(std::ranges::count_if(
+        texto, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 }  // namespace
@@ -45,23 +30,36 @@ RegrasNomes regras_deste_sistema() {
 }
 
 bool parte_valida(std::string_view parte, RegrasNomes regras) {
+    if (parte.empty()) return false;
+    if (regras == RegrasNomes::posix) return true;
     // A drive ("c:") makes the path library drop what came before it; a stream ("a:b") is
     // another file's data.
-    if (parte.empty() || parte.find(':') != std::string_view::npos) return false;
-    if (regras == RegrasNomes::posix) return true;
+    if (parte.find(':') != std::string_view::npos) return false;
     for (const char c : parte)
         if (static_cast<unsigned char>(c) < 0x20 ||
             std::string_view("<>\"|?*").find(c) != std::string_view::npos)
             return false;
     // Windows drops a trailing point or space, so "app.exe." would be "app.exe".
     if (parte.back() == '.' || parte.back() == ' ') return false;
-    return !nome_de_dispositivo(parte);
+    return !plataforma::dispositivo_do_windows(parte);
+}
+
+bool talvez_nome_curto(std::string_view parte, RegrasNomes regras) {
+    if (regras == RegrasNomes::posix) return false;
+    const auto ponto = parte.find('.');
+    const auto base = parte.substr(0, ponto);
+    const auto extensao =
+        ponto == std::string_view::npos ? std::string_view{} : parte.substr(ponto + 1);
+    return base.contains('~') && caracteres(base) <= 8 && caracteres(extensao) <= 3 &&
+           !extensao.contains('.');
 }
 
 Resultado<CaminhoEntrada> caminho_da_entrada(std::string_view nome, RegrasNomes regras) {
     const auto invalido = [] { return falha(std::string(texto_caminho_invalido)); };
     if (nome.find('\0') != std::string_view::npos) return invalido();
     if (nome.empty() || separador(nome.front())) return invalido();
+    // A name made to start on a drive ("C:x", "c:\\x") is refused on every system.
+    if (nome.size() >= 2 && letra_ascii(nome[0]) && nome[1] == ':') return invalido();
     CaminhoEntrada c;
     c.pasta = separador(nome.back());
     std::vector<std::string_view> partes;

@@ -14,21 +14,26 @@ namespace nuvra::servico {
 inline constexpr std::string_view texto_caminho_invalido = "Pacote com caminho inválido.";
 
 // Which names a folder can hold. Windows' rules add devices (NUL, COM1, ... in any folder, with
-// any extension), names it would cut at a trailing dot or space, and its reserved characters.
+// any extension), names it would cut at a trailing dot or space, and its reserved characters,
+// ":" among them; elsewhere ":" is a character like any other.
 enum class RegrasNomes { posix, windows };
 RegrasNomes regras_deste_sistema();
 
-// One component of a path names an entry of its own folder, and nothing else: never a drive
-// or a stream (":"), and under Windows' rules never a device or a name Windows would alter.
+// One component of a path names an entry of its own folder, and nothing else: under Windows'
+// rules never a drive or a stream (":"), a device or a name Windows would alter.
 bool parte_valida(std::string_view parte, RegrasNomes regras);
+
+// Under Windows' rules, a component shaped like a short name (8.3, with a "~" in the first
+// part, as "LONGFI~1.TXT"), which may name the same file as a long name beside it.
+bool talvez_nome_curto(std::string_view parte, RegrasNomes regras);
 
 struct CaminhoEntrada {
     std::filesystem::path relativo;  // empty for the top folder itself ("./")
     bool pasta = false;              // the name ends with a separator
 };
 
-// Both "/" and "\" separate components. Refuses a NUL, a leading separator, a drive prefix,
-// any ".." that climbs above the top and any component that breaks parte_valida; "." and
+// Both "/" and "\" separate components. Refuses a NUL, a leading separator, a leading drive
+// ("C:"), any ".." that climbs above the top and any component that breaks parte_valida; "." and
 // resolved ".." vanish from the result, which is always a plain relative path.
 [[nodiscard]] Resultado<CaminhoEntrada> caminho_da_entrada(
     std::string_view nome, RegrasNomes regras = regras_deste_sistema());

@@ -8,6 +8,7 @@
 #include "comum/catalogo.h"
 #include "comum/regras.h"
 #include "comum/sha256.h"
+#include "plataforma/arquivo.h"
 #include "plataforma/arquivo_cliente.h"
 #include "servico/src/atalho.h"
 #include "servico/src/pacote.h"
@@ -24,6 +25,11 @@ Resultado<AppCatalogo> entrada_do_catalogo(const Instalar& pedido) {
     const auto entrada = std::ranges::find(*catalogo, pedido.id, &AppCatalogo::id);
     if (entrada == catalogo->end()) return falha("Programa não está no catálogo.");
     return std::move(*entrada);
+}
+
+// Only such an id is joined to a path: on Windows "com1" would open the device, as the system.
+bool id_de_pasta(std::string_view id) {
+    return id_valido(id) && !plataforma::nome_de_dispositivo(id);
 }
 
 }  // namespace
@@ -55,7 +61,7 @@ Resultado<Instalado> instalar_programa(const Raizes& raizes, const Instalar& ped
 }
 
 Resultado<Instalado> voltar_versao(const Raizes& raizes, const std::string& id) {
-    if (!id_valido(id)) return falha("Programa inválido.");
+    if (!id_de_pasta(id)) return falha("Programa inválido.");
     const auto pasta = pasta_programa(raizes.programas, id);
     const auto texto = texto_atual_json_da_pasta(pasta);
     if (!texto) return falha("Não instalado.");
@@ -75,7 +81,7 @@ Resultado<Instalado> voltar_versao(const Raizes& raizes, const std::string& id) 
 }
 
 Resultado<void> desinstalar_programa(const Raizes& raizes, const std::string& id) {
-    if (!id_valido(id)) return falha("Programa inválido.");
+    if (!id_de_pasta(id)) return falha("Programa inválido.");
     // Links among the program's files go, never what they point to.
     const auto removidos = plataforma::remover_arvore(pasta_programa(raizes.programas, id));
     if (!removidos || *removidos == 0)

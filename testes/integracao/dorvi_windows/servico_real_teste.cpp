@@ -199,6 +199,18 @@ TEST_F(ComServicoWindows, InstalarAbrirAtualizarVoltarDesinstalar) {
               falha(std::string(texto_programa_nao_instalado)));
 }
 
+// An id that Windows opens as a device ("com1" is the port) is never joined to a path: not by
+// the app, which reads and opens programs itself, nor by the service it asks.
+TEST_F(ComServicoWindows, IdQueEDispositivoNaoViraCaminho) {
+    for (const std::string id : {"com1", "lpt0", "con", "nul"}) {
+        EXPECT_EQ(ler_instalado(id), std::nullopt) << id;
+        for (const std::string comando : {"abrir", "voltar", "desinstalar"})
+            EXPECT_EQ(chamar(app, comando, {{"id", id}}),
+                      falha(std::string(texto_programa_invalido)))
+                << comando << " " << id;
+    }
+}
+
 TEST_F(ComServicoWindows, ProgressoDoDownloadEDepoisInstalando) {
     publicar("1.0");
     ASSERT_TRUE(chamar(app, "catalogo"));

@@ -105,6 +105,28 @@ TEST_F(Instalacao, VoltarEDesinstalarRecusam) {
     EXPECT_EQ(pedir_id("voltar", "jogo"), nlohmann::json::parse(falha("Não instalado.")));
 }
 
+// An id that names a device on Windows ("com1" opens the port, as the system) is refused there
+// before it is joined to a path; elsewhere such a program is installed and removed as any other.
+TEST_F(Instalacao, IdsQueOWindowsAbreComoDispositivo) {
+    for (const std::string id : {"com1", "lpt0", "com9", "con", "nul", "aux", "prn"}) {
+        if (s.windows()) {
+            for (const std::string op : {"voltar", "desinstalar"})
+                EXPECT_EQ(pedir_id(op, id), nlohmann::json::parse(falha("Programa inválido.")))
+                    << op << " " << id;
+            continue;
+        }
+        ASSERT_EQ(instalar_pacote(s.socket, id, "1.0", "bin/jogo", pacote("1.0"))["ok"], true)
+            << id;
+        EXPECT_EQ(pedir_id("voltar", id),
+                  nlohmann::json::parse(falha("Não há versão anterior guardada.")))
+            << id;
+        EXPECT_EQ(pedir_id("desinstalar", id),
+                  (nlohmann::json{{"ok", true}, {"resultado", nullptr}}))
+            << id;
+        EXPECT_FALSE(fs::exists(s.programas / id)) << id;
+    }
+}
+
 TEST_F(Instalacao, AtualJsonIlegivelNaoDerrubaOServico) {
     // A folder in place of atual.json: reading it fails, and the service answers on.
     fs::create_directories(s.programas / "jogo" / "atual.json" / "dentro");

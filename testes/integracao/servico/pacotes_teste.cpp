@@ -137,14 +137,6 @@ TEST_F(Pacotes, HostisRecusadosSemEscreverFora) {
         {"barra-invertida", entradas_com(entrada("\\fora.txt", "x")), caminho},
         {"unidade", entradas_com(entrada("C:fora.txt", "x")), caminho},
         {"rede", entradas_com(entrada("\\\\srv\\x\\fora.txt", "x")), caminho},
-        // A drive further in makes the path library drop what stands before it: Windows then
-        // writes into the service's current folder.
-        {"unidade-no-meio", entradas_com(entrada("x/c:./fora.txt", "x")), caminho},
-        {"unidade-maiuscula-no-meio", entradas_com(entrada("x/C:./fora.txt", "x")), caminho},
-        {"unidade-com-pasta", entradas_com(entrada("x/c:./sub/fora.txt", "x")), caminho},
-        {"dois-pontos", entradas_com(entrada("1:um.txt", "x")), caminho},
-        {"fluxo", entradas_com(entrada("antes.txt:ads", "x")), caminho},
-        {"fluxo-de-dados", entradas_com(entrada("x.txt::$DATA", "x")), caminho},
         // Not named "nul": that is a device on Windows, whose service this table also serves.
         {"nul-no-nome", entradas_com({{"nome_hex", "617070002e747874"}, {"dados", "x"}}), caminho},
         {"bzip2", entradas_com(entrada("app", "x", "bzip2")), corrompido},
@@ -166,12 +158,44 @@ TEST_F(Pacotes, HostisRecusadosSemEscreverFora) {
     }
 }
 
+// A ":" further in: under Windows a drive, which makes the path library drop what stands before
+// it (the service's current folder would be written), or a stream of another file. Elsewhere an
+// ordinary character, written where the name says.
+TEST_F(Pacotes, DoisPontosNoMeioDoNome) {
+    const struct {
+        std::string nome, relativo;
+    } casos[] = {
+        {"x/c:./fora.txt", "x/c:./fora.txt"},
+        {"x/C:./sub/fora.txt", "x/C:./sub/fora.txt"},
+        {"1:um.txt", "1:um.txt"},
+        {"antes.txt:ads", "antes.txt:ads"},
+        {"x.txt::$DATA", "x.txt::$DATA"},
+    };
+    int versao = 0;
+    for (const auto& c : casos) {
+        const std::string v = std::to_string(++versao);
+        const auto zip = zip_python(s.sandbox.raiz / ("dp-" + v + ".zip"),
+                                    entradas_com(entrada(c.nome, "dentro")));
+        const auto r = instalar_pacote(s.socket, "dp", v, "antes.txt", zip);
+        if (s.windows()) {
+            EXPECT_EQ(r, nlohmann::json::parse(falha("Pacote com caminho inválido."))) << c.nome;
+            EXPECT_FALSE(fs::exists(s.programas / "dp" / v)) << c.nome;
+        } else {
+            ASSERT_EQ(r["ok"], true) << c.nome << ": " << r;
+            EXPECT_EQ(ler(s.programas / "dp" / v / c.relativo), "dentro") << c.nome;
+        }
+        EXPECT_FALSE(fs::exists(s.sandbox.raiz / "fora.txt")) << c.nome;
+    }
+}
+
 // Devices, names Windows would cut at a trailing point or space, and the characters it reserves:
 // refused by the Windows service before they can swallow a file or replace another, plain
 // files elsewhere.
 TEST_F(Pacotes, NomesQueOWindowsNaoGuarda) {
-    const std::string nomes[] = {"NUL",    "x/COM1",       "x/nul.txt", "Lpt1.log.txt", "aux .txt",
-                                 "x.txt ", "bin/app.exe.", "pasta./y",  "a<b>.txt",     "p|q?.txt"};
+    const std::string nomes[] = {"NUL",      "x/COM1",        "x/nul.txt",    "Lpt1.log.txt",
+                                 "aux .txt", "x.txt ",        "bin/app.exe.", "pasta./y",
+                                 "a<b>.txt", "p|q?.txt",      "CONIN$",       "x/conout$.txt",
+                                 "COM0",     "x/lpt0.log.txt"};
     int versao = 0;
     for (const auto& nome : nomes) {
         const auto zip =
@@ -213,6 +237,46 @@ TEST_F(Pacotes, NomesQueSoDiferemNaCaixaSaoEscritosEmOrdem) {
             // The first entry named the file; the second wrote it.
             EXPECT_EQ(ler(pasta / (grande + ".txt")), minusculas) << grande;
             EXPECT_FALSE(fs::exists(pasta / (pequena + ".txt"))) << pequena;
+        }
+    }
+}
+
+// A short name can name the same file as a long name beside it: the entries are written in
+// archive order, so the later one wins, every time. "LONG~LMQ.TXT" is the short name Wine gives
+// "longfilename.txt" (Windows' own file systems give "LONGFI~1.TXT"); other folders hold two
+// files.
+TEST_F(Pacotes, NomeCurtoDoWindowsEEscritoEmOrdem) {
+    const std::string longo(300000, 'L'), curto(200000, 'c');
+    const struct {
+        std::string nome;
+        std::vector<nlohmann::json> entradas;
+        std::vector<std::string> arvore_windows;
+        std::string no_longo_windows;
+    } casos[] = {
+        // The short name opens the long name's file and writes it.
+        {"longo-antes",
+         {entrada("app", "x"), entrada("longfilename.txt", longo), entrada("LONG~LMQ.TXT", curto)},
+         {"app", "longfilename.txt"},
+         curto},
+        // The short name is a file of its own before the long name comes.
+        {"curto-antes",
+         {entrada("app", "x"), entrada("LONG~LMQ.TXT", curto), entrada("longfilename.txt", longo)},
+         {"LONG~LMQ.TXT", "app", "longfilename.txt"},
+         longo},
+    };
+    int versao = 0;
+    for (const auto& c : casos) {
+        const std::string v = std::to_string(++versao);
+        const auto zip = zip_python(s.sandbox.raiz / (c.nome + ".zip"), descricao(c.entradas));
+        const auto r = instalar_pacote(s.socket, "curto", v, "app", zip);
+        ASSERT_EQ(r["ok"], true) << c.nome << ": " << r;
+        const auto pasta = s.programas / "curto" / v;
+        if (s.windows()) {
+            EXPECT_EQ(arvore(pasta), c.arvore_windows) << c.nome;
+            EXPECT_EQ(ler(pasta / "longfilename.txt"), c.no_longo_windows) << c.nome;
+        } else {
+            EXPECT_EQ(ler(pasta / "longfilename.txt"), longo) << c.nome;
+            EXPECT_EQ(ler(pasta / "LONG~LMQ.TXT"), curto) << c.nome;
         }
     }
 }

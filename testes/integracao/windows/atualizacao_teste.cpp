@@ -31,6 +31,26 @@ TEST(EntregaDaAtualizacao, RodaOInstaladorComSEReabreOAplicativoComoOUsuario) {
     EXPECT_EQ(log.find("reabrir"), std::string::npos) << log;
 }
 
+// The session to relaunch in is the client's own, read from its token: the process id the pipe
+// tells may name no process by then, or another one in another session. Wine has one session,
+// so here the id names no process at all; the app is relaunched all the same.
+TEST(EntregaDaAtualizacao, ASessaoVemDoTokenDoClienteNaoDoNumeroDoProcesso) {
+    ServicoConsole s;
+    Caixa troca;
+    escrever(troca / "pedido", pedido_atualizar().dump() + "\n");
+    {
+        Processo cliente({utf8(do_host(CLIENTE_QUE_SAI_EXE)), utf8(s.pipe), utf8(troca / "pedido"),
+                          utf8(troca / "resposta")});
+        ASSERT_EQ(codigo_de_saida(cliente), 0);
+    }
+    ASSERT_TRUE(esperar_ate([&] { return ler(troca / "resposta").ends_with("\n"); }));
+    EXPECT_EQ(nlohmann::json::parse(ler(troca / "resposta")),
+              (nlohmann::json{{"ok", true}, {"resultado", "feche o Dorvi"}}));
+    const auto reaberto = s.caixa / "bin" / "reaberto.txt";
+    ASSERT_TRUE(esperar_ate([&] { return ler(reaberto).ends_with("\n"); }));
+    EXPECT_EQ(ler(reaberto).substr(0, 10), "--bandeja\n");
+}
+
 TEST(EntregaDaAtualizacao, SemOAplicativoAoLadoORegistroDizQueNaoReabriu) {
     ServicoConsole s;
     fs::remove(s.caixa / "bin" / "NuvraDorvi.exe");

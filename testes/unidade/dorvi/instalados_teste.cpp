@@ -100,6 +100,14 @@ TEST_F(Instalados, IdForaDaRegraNaoAbreArquivo) {
     EXPECT_EQ(abrir_programa("pasta"), falha(std::string(texto_programa_nao_instalado)));
 }
 
+// Windows opens "com1" or "nul" as a device; here they are folders like any other.
+TEST_F(Instalados, IdsQueSaoDispositivosNoWindowsSaoComunsAqui) {
+    for (const std::string id : {"com1", "lpt0", "nul"}) {
+        instalar(id, R"({"versao":"1.0","exe":"a.sh"})");
+        EXPECT_EQ(ler_instalado(id), (Instalado{"1.0", "a.sh", std::nullopt, false})) << id;
+    }
+}
+
 TEST_F(Instalados, AbreNaPastaDoExecutavel) {
     const auto saida = pasta.caminho() / "saida.txt";
     Variavel v("DORVI_TESTE_SAIDA", saida.string());
