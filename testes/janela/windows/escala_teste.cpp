@@ -78,9 +78,10 @@ TEST_F(JanelaPrincipal, NasceNoTamanhoLogicoENaoEncolheAbaixoDoMinimo) {
 }
 
 TEST_F(JanelaPrincipal, NaMudancaDeEscalaTomaORetanguloSugerido) {
-    const auto [x, y] = moldura(144);
-    const RECT sugerido{40, 30, 40 + 1560 + x, 30 + 1020 + y};
-    SendMessageW(janela, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&sugerido));
+    // Small enough for the test's screen, which bounds a window's size.
+    const auto [x, y] = moldura(120);
+    const RECT sugerido{40, 30, 40 + 1300 + x, 30 + 850 + y};
+    SendMessageW(janela, WM_DPICHANGED, MAKEWPARAM(120, 120), reinterpret_cast<LPARAM>(&sugerido));
     RECT agora{};
     GetWindowRect(janela, &agora);
     EXPECT_EQ(agora.left, sugerido.left);

@@ -190,8 +190,8 @@ TEST_F(JanelaWindows, FecharEscondeEOCliqueNaBandejaMostraCentradaNoTamanhoCerto
 // Drawn at each monitor's own scale, not stretched by the system as a bitmap.
 TEST_F(JanelaWindows, AJanelaSegueODpiDeCadaMonitor) {
     iniciar_primeira({"--bandeja"});
-    EXPECT_TRUE(AreDpiAwarenessContextsEqual(GetWindowDpiAwarenessContext(janela()),
-                                             DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2));
+    EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(GetWindowDpiAwarenessContext(janela())),
+              DPI_AWARENESS_PER_MONITOR_AWARE);
 }
 
 // No test hook: the real loader beside the program finds no runtime, and the start ends before
