@@ -2,6 +2,7 @@
 
 #include "dorvi/config/aplicativo.h"
 #include "dorvi/src/windows/bandeja.h"
+#include "dorvi/src/windows/escala.h"
 
 namespace nuvra::dorvi {
 
@@ -11,11 +12,16 @@ constexpr wchar_t classe_janela[] = L"com.nuvrasoftware.dorvi.main";
 constexpr int grupo_icone = 32512;
 constexpr DWORD estilo = WS_OVERLAPPEDWINDOW;
 
-// The outer size of a window whose client area is `largura` × `altura`.
-SIZE tamanho_externo(int largura, int altura) {
-    RECT r{0, 0, largura, altura};
-    AdjustWindowRectEx(&r, estilo, FALSE, 0);
-    return {r.right - r.left, r.bottom - r.top};
+// Centred on the work area at its first size, which depends on the DPI of the monitor the window
+// is on, known only once the window exists.
+void centrar(HWND janela) {
+    const auto tamanho = tamanho_externo(config::janela.largura, config::janela.altura, estilo,
+                                         dpi_da_janela(janela));
+    RECT area{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    const int x = area.left + (area.right - area.left - tamanho.cx) / 2;
+    const int y = area.top + (area.bottom - area.top - tamanho.cy) / 2;
+    SetWindowPos(janela, nullptr, x, y, tamanho.cx, tamanho.cy, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 LRESULT CALLBACK procedimento(HWND janela, UINT mensagem, WPARAM w, LPARAM l) {
@@ -29,8 +35,16 @@ LRESULT CALLBACK procedimento(HWND janela, UINT mensagem, WPARAM w, LPARAM l) {
     }
     if (mensagem == WM_GETMINMAXINFO) {
         const auto minimo =
-            tamanho_externo(config::janela.largura_minima, config::janela.altura_minima);
+            tamanho_externo(config::janela.largura_minima, config::janela.altura_minima, estilo,
+                            dpi_da_janela(janela));
         reinterpret_cast<MINMAXINFO*>(l)->ptMinTrackSize = {minimo.cx, minimo.cy};
+        return 0;
+    }
+    if (mensagem == WM_DPICHANGED) {
+        // The system's rectangle keeps the window's logical size on the new monitor.
+        const auto& sugerido = *reinterpret_cast<const RECT*>(l);
+        SetWindowPos(janela, nullptr, sugerido.left, sugerido.top, sugerido.right - sugerido.left,
+                     sugerido.bottom - sugerido.top, SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
     if (mensagem == WM_SIZE && vista != nullptr) {
@@ -75,15 +89,14 @@ Resultado<HWND> criar_janela_principal(AplicativoWindows& app, HICON icone) {
     if (RegisterClassExW(&classe) == 0)
         return falha(texto_erro_sistema(static_cast<int>(GetLastError())));
 
-    const auto tamanho = tamanho_externo(config::janela.largura, config::janela.altura);
+    // Created without WS_VISIBLE, on the primary monitor: the core decides when it is first shown.
     RECT area{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-    const int x = area.left + (area.right - area.left - tamanho.cx) / 2;
-    const int y = area.top + (area.bottom - area.top - tamanho.cy) / 2;
-    // Created without WS_VISIBLE: the core decides when it is first shown.
-    HWND janela = CreateWindowExW(0, classe_janela, L"Nuvra Dorvi", estilo, x, y, tamanho.cx,
-                                  tamanho.cy, nullptr, nullptr, classe.hInstance, nullptr);
+    HWND janela = CreateWindowExW(0, classe_janela, L"Nuvra Dorvi", estilo, area.left, area.top,
+                                  config::janela.largura, config::janela.altura, nullptr, nullptr,
+                                  classe.hInstance, nullptr);
     if (janela == nullptr) return falha(texto_erro_sistema(static_cast<int>(GetLastError())));
+    centrar(janela);
     SetWindowLongPtrW(janela, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&app));
     SendMessageW(janela, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icone));
     SendMessageW(janela, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icone));

@@ -1,6 +1,6 @@
 // The main window `main`, which holds the page's view: hidden until the core shows it, centred,
-// its client area 1040 × 680 and never smaller than 760 × 520. Closing it only hides it. It also
-// receives the tray icon's events.
+// its client area 1040 × 680 and never smaller than 760 × 520 logical pixels, at the DPI of the
+// monitor it is on. Closing it only hides it. It also receives the tray icon's events.
 #pragma once
 
 #include <windows.h>

@@ -16,6 +16,7 @@
 #include "dorvi/src/preparacao.h"
 #include "dorvi/src/windows/aplicativo_windows.h"
 #include "dorvi/src/windows/bandeja.h"
+#include "dorvi/src/windows/escala.h"
 #include "dorvi/src/windows/instancia.h"
 #include "dorvi/src/windows/janela.h"
 #include "dorvi/src/windows/vista_web.h"
@@ -51,6 +52,8 @@ Resultado<void> iniciar_ciclo(Aplicativo& app) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // First: it must come before any window exists.
+    declarar_dpi_por_monitor();
     nuvra::plataforma::restringir_busca_de_bibliotecas();
     const Chamado chamado = chamado_deste_processo();
     // Everything built here lives until the process ends.

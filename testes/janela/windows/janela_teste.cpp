@@ -187,6 +187,13 @@ TEST_F(JanelaWindows, FecharEscondeEOCliqueNaBandejaMostraCentradaNoTamanhoCerto
     EXPECT_TRUE(esperar_ate(visivel, 10s));
 }
 
+// Drawn at each monitor's own scale, not stretched by the system as a bitmap.
+TEST_F(JanelaWindows, AJanelaSegueODpiDeCadaMonitor) {
+    iniciar_primeira({"--bandeja"});
+    EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(GetWindowDpiAwarenessContext(janela())),
+              DPI_AWARENESS_PER_MONITOR_AWARE);
+}
+
 // No test hook: the real loader beside the program finds no runtime, and the start ends before
 // the setup step. dorvi.json and the autostart value come first in that step, the tray after
 // them: neither being written shows that none of it ran.
