@@ -59,7 +59,7 @@ nlohmann::json pedir_de_outro_processo(const std::wstring& pipe, const nlohmann:
 }
 
 std::string utf8(const fs::path& caminho) {
-    return plataforma::utf8_de_caminho(caminho).value();
+    return utf8_de_caminho(caminho).value();
 }
 
 std::string ler(const fs::path& arquivo) {
