@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-namespace nuvra::plataforma {
+namespace nuvra {
 namespace {
 
 // Fed in any pieces, BCrypt's running digest is the one-shot digest of the whole.
@@ -32,4 +32,4 @@ TEST(Sha256Windows, EmPedacosComoInteiro) {
 }
 
 }  // namespace
-}  // namespace nuvra::plataforma
+}  // namespace nuvra
