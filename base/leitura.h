@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <filesystem>
 
-namespace nuvra::plataforma {
+namespace nuvra {
 
 // A stdio stream in binary mode, or null with the system's error set.
 std::FILE* abrir_para_ler(const std::filesystem::path& caminho);
 
-}  // namespace nuvra::plataforma
+}  // namespace nuvra

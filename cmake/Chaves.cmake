@@ -3,9 +3,7 @@
 set(_chaves ${PROJECT_SOURCE_DIR}/ferramentas/chaves-dev)
 file(READ ${_chaves}/catalogo.pub _pub_catalogo)
 string(STRIP "${_pub_catalogo}" _pub_catalogo)
-file(READ ${_chaves}/atualizador.pub _pub_atualizador)
 # The updater key is the padded base64 of the whole two-line minisign public-key file.
-string(REGEX REPLACE "\r?\n$" "" _pub_atualizador_sem_fim "${_pub_atualizador}")
 execute_process(
   COMMAND base64 -w0 ${_chaves}/atualizador.pub
   OUTPUT_VARIABLE _pub_atualizador_b64 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)

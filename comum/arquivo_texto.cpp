@@ -10,8 +10,8 @@ namespace nuvra {
 
 std::optional<std::string> ler_texto_arquivo(const std::filesystem::path& caminho) {
     // The service starts programs as other users: none of them may inherit what it reads.
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> arquivo(
-        plataforma::abrir_para_ler(caminho), &std::fclose);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> arquivo(abrir_para_ler(caminho),
+                                                                  &std::fclose);
     if (!arquivo) return std::nullopt;
     try {
         std::string texto;

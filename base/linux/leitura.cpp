@@ -1,10 +1,10 @@
 #include "base/leitura.h"
 
-namespace nuvra::plataforma {
+namespace nuvra {
 
 // "e": close-on-exec.
 std::FILE* abrir_para_ler(const std::filesystem::path& caminho) {
     return std::fopen(caminho.c_str(), "rbe");
 }
 
-}  // namespace nuvra::plataforma
+}  // namespace nuvra

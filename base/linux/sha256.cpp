@@ -2,7 +2,7 @@
 
 #include <openssl/evp.h>
 
-namespace nuvra::plataforma {
+namespace nuvra {
 
 struct Sha256::Estado {
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
@@ -34,4 +34,4 @@ std::optional<std::array<unsigned char, 32>> Sha256::terminar() {
     return resumo;
 }
 
-}  // namespace nuvra::plataforma
+}  // namespace nuvra

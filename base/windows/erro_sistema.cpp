@@ -4,12 +4,13 @@
 #include <system_error>
 
 #include "base/resultado.h"
+#include "base/windows/texto_largo.h"
 
 namespace nuvra {
 namespace {
 
 // The system's message for a Windows error code, in UTF-8 without its closing line break.
-// Converted here rather than through the strict converter, whose own failures come back here.
+// Replacing, not strict: the strict converter's own failures come back here for their text.
 std::string mensagem(DWORD codigo) {
     wchar_t* texto = nullptr;
     const DWORD n = FormatMessageW(
@@ -20,14 +21,8 @@ std::string mensagem(DWORD codigo) {
     while (!largo.empty() &&
            (largo.back() == L'\n' || largo.back() == L'\r' || largo.back() == L' '))
         largo.pop_back();
-    if (largo.empty()) return "Unknown error";
-    const int largura = static_cast<int>(largo.size());
-    const int tamanho =
-        WideCharToMultiByte(CP_UTF8, 0, largo.data(), largura, nullptr, 0, nullptr, nullptr);
-    if (tamanho <= 0) return "Unknown error";
-    std::string estreito(static_cast<std::size_t>(tamanho), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, largo.data(), largura, estreito.data(), tamanho, nullptr,
-                        nullptr);
+    std::string estreito = utf8_de_utf16_substituindo(largo);
+    if (estreito.empty()) return "Unknown error";
     return estreito;
 }
 

@@ -2,11 +2,11 @@
 
 #include <stdio.h>
 
-namespace nuvra::plataforma {
+namespace nuvra {
 
 // "N": the handle is not inherited.
 std::FILE* abrir_para_ler(const std::filesystem::path& caminho) {
     return _wfopen(caminho.c_str(), L"rbN");
 }
 
-}  // namespace nuvra::plataforma
+}  // namespace nuvra

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace nuvra::plataforma {
+namespace nuvra {
 namespace {
 
 // Opened once for the process: opening a provider is the costly part.
@@ -61,4 +61,4 @@ std::optional<std::array<unsigned char, 32>> Sha256::terminar() {
     return resumo;
 }
 
-}  // namespace nuvra::plataforma
+}  // namespace nuvra

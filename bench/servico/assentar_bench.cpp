@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "base/sha256.h"
 #include "bench/servico/medida.h"
-#include "comum/sha256.h"
 #include "servico/src/pacote.h"
 #include "servico/src/versoes.h"
 

@@ -4,9 +4,9 @@
 #include <chrono>
 #include <limits>
 
+#include "base/sha256.h"
 #include "comum/caminho_texto.h"
 #include "comum/protocolo.h"
-#include "comum/sha256.h"
 #include "dorvi/src/entrega.h"
 #include "dorvi/src/estado.h"
 #include "dorvi/src/eventos.h"

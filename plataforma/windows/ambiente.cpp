@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "plataforma/windows/texto_largo.h"
+#include "base/windows/texto_largo.h"
 
 namespace nuvra::plataforma {
 

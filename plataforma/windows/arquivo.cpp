@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/windows/texto_largo.h"
 #include "plataforma/windows/remocao.h"
-#include "plataforma/windows/texto_largo.h"
 
 namespace nuvra::plataforma {
 

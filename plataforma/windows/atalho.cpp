@@ -9,9 +9,9 @@
 #include <system_error>
 #include <vector>
 
+#include "base/windows/texto_largo.h"
 #include "plataforma/ambiente.h"
 #include "plataforma/windows/linha_comando.h"
-#include "plataforma/windows/texto_largo.h"
 
 namespace nuvra::plataforma {
 
@@ -22,17 +22,9 @@ namespace {
 // A shell link is a few KiB; anything far larger is not one of ours.
 constexpr std::uintmax_t maior_atalho = 1 << 20;
 
-// UTF-8 with a replacement character for what is not valid UTF-16, as the script needs text.
+// The script needs text: what is not valid UTF-16 in a path becomes U+FFFD.
 std::string texto_com_substituicao(const fs::path& caminho) {
-    const std::wstring& largo = caminho.native();
-    if (largo.empty()) return {};
-    const int n = static_cast<int>(largo.size());
-    const int tamanho =
-        WideCharToMultiByte(CP_UTF8, 0, largo.data(), n, nullptr, 0, nullptr, nullptr);
-    std::string texto(static_cast<std::size_t>(tamanho > 0 ? tamanho : 0), '\0');
-    if (tamanho > 0)
-        WideCharToMultiByte(CP_UTF8, 0, largo.data(), n, texto.data(), tamanho, nullptr, nullptr);
-    return texto;
+    return utf8_de_utf16_substituindo(caminho.native());
 }
 
 // PowerShell where Windows keeps it, never through PATH: a folder on the machine's PATH that

@@ -1,6 +1,6 @@
 #include "plataforma/windows/linha_comando.h"
 
-#include "plataforma/windows/texto_largo.h"
+#include "base/windows/texto_largo.h"
 
 namespace nuvra::plataforma {
 

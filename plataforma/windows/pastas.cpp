@@ -5,7 +5,7 @@
 
 #include <shlobj.h>
 
-#include "plataforma/windows/texto_largo.h"
+#include "base/windows/texto_largo.h"
 
 namespace nuvra::plataforma {
 

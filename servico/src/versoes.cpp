@@ -4,10 +4,10 @@
 #include <optional>
 #include <system_error>
 
+#include "base/sha256.h"
 #include "comum/caminho_texto.h"
 #include "comum/catalogo.h"
 #include "comum/regras.h"
-#include "comum/sha256.h"
 #include "plataforma/arquivo.h"
 #include "plataforma/arquivo_cliente.h"
 #include "servico/src/atalho.h"

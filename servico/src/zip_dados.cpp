@@ -22,16 +22,17 @@ std::unexpected<std::string> corrompido() {
     return falha(std::string(texto_pacote_corrompido));
 }
 
-// Memory that cannot be had fails the entry with the text a cut stream gives, never with an
-// exception: the texts of data faults are fixed, and this one was always among them.
+// Data faults are told in the fixed English texts of the install's reply ("Invalid checksum",
+// "corrupt deflate stream", "incomplete deflate stream"), which the app shows as they stand.
+// Memory that cannot be had fails the entry with the last of them, never with an exception.
 constexpr std::string_view texto_sem_memoria = "incomplete deflate stream";
 
 std::uint32_t crc_de(std::uint32_t crc, std::string_view bytes) {
     return libdeflate_crc32(crc, bytes.data(), bytes.size());
 }
 
-// What complete data that came out of an entry still has to pass, the checksum first: the order
-// in which the texts have always been given.
+// What complete data that came out of an entry still has to pass, the checksum first, so that
+// data both damaged and short is told as a checksum fault.
 Resultado<void> conferir_fim(const DadosZip& d, std::uint32_t crc, std::uint64_t total) {
     if (crc != d.crc) return falha("Invalid checksum");
     if (total < d.tamanho) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/windows/texto_largo.h"
 #include "plataforma/bibliotecas.h"
-#include "plataforma/windows/texto_largo.h"
 #include "servico/src/host.h"
 
 int wmain(int argc, wchar_t** argv) {
@@ -17,6 +17,6 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> argumentos;
     for (int i = 0; i < argc; ++i)
         // An argument that is not valid UTF-16 is no option of ours.
-        argumentos.push_back(nuvra::plataforma::utf8_de_utf16(argv[i]).value_or(std::string()));
+        argumentos.push_back(nuvra::utf8_de_utf16(argv[i]).value_or(std::string()));
     return nuvra::servico::iniciar_servico(argumentos);
 }

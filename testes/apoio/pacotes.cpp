@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "comum/sha256.h"
+#include "base/sha256.h"
 #include "testes/apoio/caixa.h"
 
 namespace nuvra::teste {

@@ -5,10 +5,10 @@
 
 #include <cstdio>
 
+#include "base/windows/texto_largo.h"
 #include "dorvi/src/windows/bandeja.h"
 #include "dorvi/src/windows/instancia.h"
 #include "dorvi/src/windows/janela.h"
-#include "plataforma/windows/texto_largo.h"
 
 namespace nuvra::dorvi {
 
@@ -37,7 +37,7 @@ void AplicativoWindows::encerrar(int codigo) {
 }
 
 Resultado<void> AplicativoWindows::abrir_url(const std::string& url) {
-    auto largo = plataforma::utf16_de_utf8(url);
+    auto largo = utf16_de_utf8(url);
     if (!largo) return falha(std::move(largo.error()));
     // The shell's handlers may be COM objects, and this may run on any thread.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);

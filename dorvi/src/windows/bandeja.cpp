@@ -2,9 +2,9 @@
 
 #include <shellapi.h>
 
+#include "base/windows/texto_largo.h"
 #include "dorvi/src/bandeja.h"
 #include "dorvi/src/windows/janela.h"
-#include "plataforma/windows/texto_largo.h"
 
 namespace nuvra::dorvi {
 
@@ -32,7 +32,7 @@ Resultado<void> adicionar(HWND janela) {
     dados.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     dados.uCallbackMessage = mensagem_bandeja;
     dados.hIcon = bandeja.icone;
-    const auto dica = plataforma::utf16_de_utf8(dica_bandeja);
+    const auto dica = utf16_de_utf8(dica_bandeja);
     if (dica) wcsncpy_s(dados.szTip, dica->c_str(), _TRUNCATE);
     if (!Shell_NotifyIconW(NIM_ADD, &dados)) {
         const DWORD erro = GetLastError();
@@ -62,7 +62,7 @@ Resultado<HMENU> criar_menu_bandeja() {
     // An item's command is its place in the menu, from 1.
     UINT_PTR comando = 0;
     for (const auto& item : itens_bandeja) {
-        const auto texto = plataforma::utf16_de_utf8(item.texto);
+        const auto texto = utf16_de_utf8(item.texto);
         if (!texto || !AppendMenuW(menu, MF_STRING, ++comando, texto->c_str())) {
             const auto erro = static_cast<int>(GetLastError());
             DestroyMenu(menu);

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/windows/texto_largo.h"
+
 namespace nuvra::dorvi {
 
 namespace {
@@ -23,18 +25,6 @@ constexpr UINT mensagem_tarefa = WM_APP + 1;
 struct DadosJanela {
     std::function<void(Chamado)> ao_receber;
 };
-
-// Invalid UTF-16 becomes U+FFFD: an odd argument must not stop the start.
-std::string utf8_tolerante(std::wstring_view texto) {
-    if (texto.empty()) return {};
-    const int n = static_cast<int>(texto.size());
-    const int tamanho =
-        WideCharToMultiByte(CP_UTF8, 0, texto.data(), n, nullptr, 0, nullptr, nullptr);
-    std::string saida(static_cast<std::size_t>(tamanho > 0 ? tamanho : 0), '\0');
-    if (tamanho > 0)
-        WideCharToMultiByte(CP_UTF8, 0, texto.data(), n, saida.data(), tamanho, nullptr, nullptr);
-    return saida;
-}
 
 LRESULT CALLBACK procedimento(HWND janela, UINT mensagem, WPARAM w, LPARAM l) {
     auto* dados = reinterpret_cast<DadosJanela*>(GetWindowLongPtrW(janela, GWLP_USERDATA));
@@ -91,16 +81,17 @@ std::optional<Chamado> decodificar_chamado(std::string_view bytes) {
 Chamado chamado_deste_processo() {
     Chamado chamado;
     int n = 0;
+    // Invalid UTF-16 becomes U+FFFD: an odd argument must not stop the start.
     if (LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &n)) {
         for (int i = 0; i < n; ++i)
-            chamado.argumentos.push_back(utf8_tolerante(argv[i]));
+            chamado.argumentos.push_back(utf8_de_utf16_substituindo(argv[i]));
         LocalFree(argv);
     }
     const DWORD tamanho = GetCurrentDirectoryW(0, nullptr);
     std::wstring pasta(tamanho, L'\0');
     const DWORD escrito = tamanho > 0 ? GetCurrentDirectoryW(tamanho, pasta.data()) : 0;
     pasta.resize(escrito < tamanho ? escrito : 0);
-    chamado.pasta = utf8_tolerante(pasta);
+    chamado.pasta = utf8_de_utf16_substituindo(pasta);
     return chamado;
 }
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <utility>
 
+#include "base/windows/texto_largo.h"
 #include "dorvi/src/ativos.h"
 #include "dorvi/src/dados.h"
 #include "dorvi/src/ponte.h"
 #include "plataforma/processo.h"
-#include "plataforma/windows/texto_largo.h"
 
 namespace nuvra::dorvi {
 
@@ -112,11 +112,11 @@ bool da_nossa_origem(std::wstring_view uri) {
 std::string caminho_de(std::wstring_view uri) {
     uri.remove_prefix(origem_webview2.size());
     uri = uri.substr(0, uri.find_first_of(L"?#"));
-    return plataforma::utf8_de_utf16(uri).value_or("");
+    return utf8_de_utf16(uri).value_or("");
 }
 
 std::wstring largo(std::string_view texto) {
-    return plataforma::utf16_de_utf8(texto).value_or(L"");
+    return utf16_de_utf8(texto).value_or(L"");
 }
 
 // Answers one request of our origin from the embedded files.
@@ -248,8 +248,7 @@ Resultado<std::unique_ptr<VistaWeb>> montar_vista(ICoreWebView2Environment* ambi
                     return S_OK;
                 LPWSTR json = nullptr;
                 if (FAILED(args->get_WebMessageAsJson(&json))) return S_OK;
-                if (auto texto = plataforma::utf8_de_utf16(tomar(json)))
-                    app.receber_da_pagina(*texto);
+                if (auto texto = utf8_de_utf16(tomar(json))) app.receber_da_pagina(*texto);
                 return S_OK;
             })
             .Get(),

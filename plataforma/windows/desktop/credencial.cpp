@@ -7,10 +7,10 @@
 #include <wincred.h>
 
 #include <cstddef>
-#include <span>
+#include <cstring>
+#include <optional>
 
-#include "plataforma/windows/texto_largo.h"
-#include "plataforma/windows/utf16.h"
+#include "base/windows/texto_largo.h"
 
 namespace nuvra::plataforma {
 
@@ -18,6 +18,18 @@ namespace {
 
 std::unexpected<std::string> erro_atual() {
     return falha(texto_erro_sistema(static_cast<int>(GetLastError())));
+}
+
+// The secret's code units in the machine's order, which on every Windows machine is
+// little-endian; none for an odd number of bytes or what is not valid UTF-16.
+std::optional<std::string> texto_do_segredo(const CREDENTIALW& credencial) {
+    if (credencial.CredentialBlobSize % sizeof(wchar_t) != 0) return std::nullopt;
+    std::wstring unidades(credencial.CredentialBlobSize / sizeof(wchar_t), L'\0');
+    if (!unidades.empty())
+        std::memcpy(unidades.data(), credencial.CredentialBlob, credencial.CredentialBlobSize);
+    auto texto = utf8_de_utf16(unidades);
+    if (!texto) return std::nullopt;
+    return std::move(*texto);
 }
 
 }  // namespace
@@ -44,9 +56,7 @@ Resultado<std::optional<std::string>> Credencial::ler() const {
         if (GetLastError() == ERROR_NOT_FOUND) return std::optional<std::string>();
         return erro_atual();
     }
-    auto texto =
-        utf8_de_utf16le(std::span(reinterpret_cast<const std::byte*>(credencial->CredentialBlob),
-                                  credencial->CredentialBlobSize));
+    auto texto = texto_do_segredo(*credencial);
     CredFree(credencial);
     return texto;
 }

@@ -5,30 +5,19 @@
 
 #include <string>
 
+#include "base/windows/texto_largo.h"
 #include "plataforma/windows/linha_comando.h"
 
 namespace nuvra::plataforma {
 
-namespace {
-
-// Invalid UTF-8 becomes U+FFFD: the value holds displayable text.
-std::wstring exibivel(std::string_view texto) {
-    if (texto.empty()) return {};
-    const int n = static_cast<int>(texto.size());
-    const int largura = MultiByteToWideChar(CP_UTF8, 0, texto.data(), n, nullptr, 0);
-    std::wstring largo(static_cast<std::size_t>(largura > 0 ? largura : 0), L'\0');
-    if (largura > 0) MultiByteToWideChar(CP_UTF8, 0, texto.data(), n, largo.data(), largura);
-    return largo;
-}
-
-}  // namespace
-
 void registrar_inicio_automatico(std::string_view nome, std::string_view exe,
                                  std::string_view argumento) {
-    const std::wstring dados = L"\"" + exibivel(exe) + L"\" " + exibivel(argumento);
+    // The value holds displayable text: what is not valid UTF-8 becomes U+FFFD.
+    const std::wstring dados =
+        L"\"" + utf16_de_utf8_substituindo(exe) + L"\" " + utf16_de_utf8_substituindo(argumento);
     const std::wstring partes[] = {
         L"add", L"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run",
-        L"/v",  exibivel(nome),
+        L"/v",  utf16_de_utf8_substituindo(nome),
         L"/t",  L"REG_SZ",
         L"/d",  dados,
         L"/f"};

@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "plataforma/windows/texto_largo.h"
+#include "base/windows/texto_largo.h"
 
 namespace nuvra::plataforma {
 

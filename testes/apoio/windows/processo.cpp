@@ -7,15 +7,15 @@
 #include <stdexcept>
 #include <utility>
 
+#include "base/windows/texto_largo.h"
 #include "plataforma/windows/linha_comando.h"
-#include "plataforma/windows/texto_largo.h"
 
 namespace nuvra::teste {
 
 namespace {
 
 std::wstring largo(const std::string& texto) {
-    auto r = plataforma::utf16_de_utf8(texto);
+    auto r = utf16_de_utf8(texto);
     if (!r) throw std::runtime_error("texto que não é UTF-8: " + texto);
     return std::move(*r);
 }

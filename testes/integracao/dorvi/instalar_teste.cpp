@@ -8,7 +8,7 @@
 #include "ambiente.h"
 #include "apoio_integracao.h"
 #include "app_falso.h"
-#include "comum/sha256.h"
+#include "base/sha256.h"
 #include "dorvi/src/http.h"
 #include "dorvi/src/instalacao.h"
 

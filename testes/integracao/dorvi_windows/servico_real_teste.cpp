@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "app_falso.h"
+#include "base/sha256.h"
 #include "comum/protocolo.h"
-#include "comum/sha256.h"
 #include "dorvi/src/http.h"
 #include "dorvi/src/instalados.h"
 #include "dorvi/src/pedido.h"

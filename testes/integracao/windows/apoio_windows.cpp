@@ -7,10 +7,10 @@
 #include <iterator>
 
 #include "base/sha256.h"
+#include "base/windows/texto_largo.h"
 #include "comum/configuracao.h"
 #include "ferramentas/chaves-dev/assinar.h"
 #include "plataforma/socket_local.h"
-#include "plataforma/windows/texto_largo.h"
 #include "testes/apoio/troca.h"
 
 namespace nuvra::teste {
@@ -59,7 +59,7 @@ nlohmann::json pedir_de_outro_processo(const std::wstring& pipe, const nlohmann:
 }
 
 std::string utf8(const fs::path& caminho) {
-    return plataforma::utf8_de_caminho(caminho).value();
+    return utf8_de_caminho(caminho).value();
 }
 
 std::string ler(const fs::path& arquivo) {
@@ -74,13 +74,7 @@ void escrever(const fs::path& arquivo, std::string_view bytes) {
 
 nlohmann::json pedido_instalar(const std::string& id, const std::string& nome,
                                const fs::path& pacote, const std::string& exe) {
-    const auto resumo = plataforma::sha256(ler(pacote));
-    std::string hex;
-    for (const unsigned char b : resumo.value()) {
-        constexpr char digitos[] = "0123456789abcdef";
-        hex += digitos[b >> 4];
-        hex += digitos[b & 15];
-    }
+    const std::string hex = sha256_hex(ler(pacote));
     const std::string manifesto =
         nlohmann::json{{"apps", nlohmann::json::array({{{"id", id},
                                                         {"nome", nome},

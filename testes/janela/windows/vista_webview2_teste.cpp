@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "base/windows/texto_largo.h"
 #include "dorvi/config/aplicativo.h"
 #include "dorvi/src/aplicativo_shell.h"
 #include "dorvi/src/dados.h"
 #include "dorvi/src/ponte.h"
 #include "dorvi/src/windows/vista_webview2.h"
-#include "plataforma/windows/texto_largo.h"
 #include "testes/integracao/windows/apoio_windows.h"
 #include "webview2_bases.h"
 
@@ -30,10 +30,10 @@ using dorvi::VistaWeb;
 using Microsoft::WRL::ComPtr;
 
 std::wstring largo(std::string_view texto) {
-    return plataforma::utf16_de_utf8(texto).value();
+    return utf16_de_utf8(texto).value();
 }
 std::string estreito(std::wstring_view texto) {
-    return plataforma::utf8_de_utf16(texto).value();
+    return utf8_de_utf16(texto).value();
 }
 
 LPWSTR copia_sdk(const std::wstring& texto) {

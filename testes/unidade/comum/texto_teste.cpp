@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "base/sha256.h"
 #include "base/texto.h"
-#include "comum/sha256.h"
 
 namespace nuvra {
 namespace {

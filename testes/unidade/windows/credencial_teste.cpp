@@ -6,6 +6,7 @@
 // After windows.h, whose types it uses.
 #include <wincred.h>
 
+#include <optional>
 #include <string>
 
 #include "plataforma/credencial.h"
@@ -61,14 +62,27 @@ TEST_F(CredencialWindows, GuardarDuasVezesDeixaUmaSoComONovo) {
     EXPECT_EQ(credencial->ler().value(), "segundo");
 }
 
-// Written by another program under the same name: what is no UTF-16 text reads as no access.
-TEST_F(CredencialWindows, SegredoQueNaoETextoLeComoNenhum) {
+// Written by another program under the same name: the secret reads as its UTF-16 text, and what
+// is no UTF-16 text reads as no access.
+TEST_F(CredencialWindows, SegredoDeOutroProgramaLeComoTextoOuNenhum) {
     struct Caso {
         const char* nome;
         std::string blob;
+        std::optional<std::string> texto;
     };
-    for (const auto& c : {Caso{"número ímpar de bytes", std::string("abc", 3)},
-                          Caso{"surrogate sozinho", std::string("\x00\xD8", 2)}}) {
+    const Caso casos[] = {
+        {"vazio", "", ""},
+        {"ASCII", std::string("t\0k\0", 4), "tk"},
+        {"é e €", std::string("\xE9\x00\xAC\x20", 4), "\xC3\xA9\xE2\x82\xAC"},
+        {"um par além do BMP", std::string("\x3D\xD8\x00\xDE", 4), "\xF0\x9F\x98\x80"},
+        {"unidade zero no meio", std::string("a\0\0\0b\0", 6), std::string("a\0b", 3)},
+        {"número ímpar de bytes", "abc", std::nullopt},
+        {"surrogate alto sozinho", std::string("\x00\xD8", 2), std::nullopt},
+        {"surrogate alto no fim", std::string("a\0\x3D\xD8", 4), std::nullopt},
+        {"surrogate alto sem o baixo", std::string("\x3D\xD8\x61\x00", 4), std::nullopt},
+        {"surrogate baixo sozinho", std::string("\x00\xDE\x61\x00", 4), std::nullopt},
+    };
+    for (const auto& c : casos) {
         std::wstring nome_alvo = alvo;
         CREDENTIALW escrita{};
         escrita.Type = CRED_TYPE_GENERIC;
@@ -79,7 +93,7 @@ TEST_F(CredencialWindows, SegredoQueNaoETextoLeComoNenhum) {
         ASSERT_TRUE(CredWriteW(&escrita, 0)) << c.nome;
         auto texto = credencial->ler();
         ASSERT_TRUE(texto) << c.nome;
-        EXPECT_EQ(*texto, std::nullopt) << c.nome;
+        EXPECT_EQ(*texto, c.texto) << c.nome;
     }
 }
 

@@ -1,5 +1,5 @@
+#include "base/windows/texto_largo.h"
 #include "plataforma/windows/linha_comando.h"
-#include "plataforma/windows/texto_largo.h"
 
 #include <windows.h>
 

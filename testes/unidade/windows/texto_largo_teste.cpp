@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "plataforma/windows/texto_largo.h"
+#include "base/windows/texto_largo.h"
 
-namespace nuvra::plataforma {
+namespace nuvra {
 namespace {
 
 const std::string texto_invalido = " (os error 1113)";
@@ -61,6 +61,35 @@ TEST(TextoLargo, RecusaUtf16Invalido) {
     }
 }
 
+// What is only shown or handed on keeps every valid character and marks each broken piece with
+// U+FFFD instead of failing.
+TEST(TextoLargo, SubstituiOQueNaoETexto) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    const std::vector<std::pair<std::string, std::string>> utf8 = {
+        {"", ""},
+        {"ação €", "ação €"},
+        {"\x80", fffd},
+        {"a\xC3", "a" + fffd},
+        {"\xC3(", fffd + "("},
+        {"\xFF", fffd},
+        {"caminho\\\xE9.txt", "caminho\\" + fffd + ".txt"},
+    };
+    for (const auto& [entrada, saida] : utf8) {
+        const auto largo = utf16_de_utf8_substituindo(entrada);
+        EXPECT_EQ(utf8_de_utf16(largo), saida) << testing::PrintToString(entrada);
+    }
+    const std::vector<std::pair<std::wstring, std::string>> utf16 = {
+        {L"", ""},
+        {L"a\u00e7\u00e3o \xD83D\xDE00", "ação \xF0\x9F\x98\x80"},
+        {std::wstring(1, wchar_t(0xD800)), fffd},
+        {std::wstring(L"a") + wchar_t(0xDC00), "a" + fffd},
+        {std::wstring(1, wchar_t(0xD83D)) + L"x", fffd + "x"},
+        {std::wstring(1, wchar_t(0xDE00)) + wchar_t(0xD83D), fffd + fffd},
+    };
+    for (const auto& [entrada, saida] : utf16)
+        EXPECT_EQ(utf8_de_utf16_substituindo(entrada), saida) << testing::PrintToString(entrada);
+}
+
 TEST(TextoLargo, CaminhosEmUtf16) {
     const std::string utf8 = "C:\\ProgramData\\Nuvra Dorvi\\apps\\jogo-ação\\1.0\\😀.exe";
     const auto caminho = caminho_de_utf8(utf8);
@@ -76,4 +105,4 @@ TEST(TextoLargo, CaminhosEmUtf16) {
 }
 
 }  // namespace
-}  // namespace nuvra::plataforma
+}  // namespace nuvra
