@@ -3,6 +3,7 @@
 #include "base/texto.h"
 #include "comum/base64.h"
 #include "comum/catalogo.h"
+#include "comum/catalogo_etapas.h"
 #include "comum/configuracao.h"
 
 namespace nuvra {

@@ -1,4 +1,5 @@
-// The signed catalogue: its entries, the signature scheme and the manifest reader.
+// The signed catalogue: its entries and the one check a program makes before it trusts one.
+// The check's two steps, each alone, are in catalogo_etapas.h, for tests and benchmarks.
 #pragma once
 
 #include <cstdint>
@@ -38,12 +39,6 @@ inline constexpr std::string_view texto_sem_assinatura =
     "O catálogo recebido não tem a assinatura da Nuvra.";
 inline constexpr std::string_view texto_formato_inesperado = "Catálogo em formato inesperado.";
 inline constexpr std::string_view texto_dados_invalidos = "Catálogo com dados inválidos.";
-
-// Strict Ed25519 over prefix ‖ manifest; key and signature as unpadded base64url.
-bool verificar_assinatura(std::string_view chave, std::string_view prefixo,
-                          std::string_view manifesto, std::string_view assinatura);
-
-[[nodiscard]] Resultado<std::vector<AppCatalogo>> ler_manifesto(std::string_view manifesto);
 
 // What the signature covers, as one buffer: the built-in prefix followed directly by the
 // manifest.

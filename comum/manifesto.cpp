@@ -4,7 +4,7 @@
 #include <limits>
 #include <optional>
 
-#include "comum/catalogo.h"
+#include "comum/catalogo_etapas.h"
 #include "comum/json_estrito.h"
 #include "comum/regras.h"
 

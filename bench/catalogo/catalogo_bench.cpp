@@ -22,7 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "comum/base64.h"
-#include "comum/catalogo.h"
+#include "comum/catalogo_etapas.h"
 #include "comum/configuracao.h"
 #include "dorvi/src/catalogo_servidor.h"
 #include "ferramentas/chaves-dev/assinar.h"

@@ -39,7 +39,7 @@ namespace {
 
 class AppSilencioso : public Aplicativo {
   public:
-    Resultado<void> emitir(std::string_view, nlohmann::ordered_json) override { return {}; }
+    void emitir(std::string_view, nlohmann::ordered_json) override {}
     void mostrar_janela() override {}
     void encerrar(int) override {}
     Resultado<void> abrir_url(const std::string&) override { return {}; }

@@ -1,4 +1,5 @@
-// What the core sees of the running application. The GTK shell implements it; tests fake it.
+// What the core sees of the running application. Both shells implement it, through
+// AplicativoShell; tests fake it.
 // Every member may be called from any thread: the shell carries window and page work over to
 // the main thread itself.
 #pragma once
@@ -19,10 +20,9 @@ class Aplicativo {
   public:
     virtual ~Aplicativo() = default;
 
-    // Broadcasts an event to the page; the shell serialises `payload` with its keys in the order
-    // they were written. Senders ignore a failure.
-    [[nodiscard]] virtual Resultado<void> emitir(std::string_view evento,
-                                                 nlohmann::ordered_json payload) = 0;
+    // Broadcasts an event to the page, without waiting for it; the shell serialises `payload`
+    // with its keys in the order they were written. A page that is not listening misses it.
+    virtual void emitir(std::string_view evento, nlohmann::ordered_json payload) = 0;
     // Shows the main window, restores it and gives it the focus.
     virtual void mostrar_janela() = 0;
     // Ends the application with this exit code, without waiting for work in progress.

@@ -14,11 +14,10 @@ void AplicativoShell::no_thread_principal(std::function<void()> tarefa, bool ja_
     postar_no_principal(std::move(tarefa));
 }
 
-Resultado<void> AplicativoShell::emitir(std::string_view evento, nlohmann::ordered_json payload) {
+void AplicativoShell::emitir(std::string_view evento, nlohmann::ordered_json payload) {
     // Serialised by the sender, off the main thread when it comes from the pool.
     no_thread_principal(
         [this, mensagem = mensagem_evento(evento, payload)] { entregar_a_pagina(mensagem); }, true);
-    return {};
 }
 
 void AplicativoShell::mostrar_janela() {

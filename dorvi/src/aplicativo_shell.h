@@ -18,8 +18,7 @@ class AplicativoShell : public Aplicativo {
     // Built on the main thread, which it takes to be the main thread from then on.
     AplicativoShell();
 
-    [[nodiscard]] Resultado<void> emitir(std::string_view evento,
-                                         nlohmann::ordered_json payload) override;
+    void emitir(std::string_view evento, nlohmann::ordered_json payload) override;
     void mostrar_janela() override;
     void no_principal(std::function<void()> tarefa) override;
     Estado& estado() override { return estado_; }

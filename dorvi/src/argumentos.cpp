@@ -22,7 +22,7 @@ void tratar_argumentos(Aplicativo& app, std::span<const std::string> argumentos)
         case DecisaoArgumentos::Acao::abrir:
             if (abrir_programa(decisao.id)) return;
             app.mostrar_janela();
-            (void)emitir_pedido_abrir(app, decisao.id);
+            emitir_pedido_abrir(app, decisao.id);
             return;
         case DecisaoArgumentos::Acao::nada:
             return;

@@ -36,7 +36,7 @@ void rodar_ciclo(Aplicativo& app, const OperacoesCiclo& op) {
         if (!instalado || instalado->fixada) continue;
         if (!versao_mais_nova(entrada.versao, instalado->versao)) continue;
         if (auto r = op.baixar_e_instalar(entrada); r) {
-            (void)emitir_atualizado(app, entrada.id);
+            emitir_atualizado(app, entrada.id);
         } else {
             op.escrever_log("atualizar " + entrada.id + ": " + r.error());
         }

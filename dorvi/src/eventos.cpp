@@ -11,19 +11,19 @@ nlohmann::ordered_json payload_progresso(const Progresso& progresso) {
     return valor;
 }
 
-Resultado<void> emitir_progresso(Aplicativo& app, Progresso progresso) {
-    return app.emitir("progresso", payload_progresso(progresso));
+void emitir_progresso(Aplicativo& app, Progresso progresso) {
+    app.emitir("progresso", payload_progresso(progresso));
 }
 
-Resultado<void> emitir_atualizado(Aplicativo& app, std::string_view id) {
-    return app.emitir("atualizado", std::string(id));
+void emitir_atualizado(Aplicativo& app, std::string_view id) {
+    app.emitir("atualizado", std::string(id));
 }
 
-Resultado<void> emitir_pedido_abrir(Aplicativo& app, std::string_view id) {
+void emitir_pedido_abrir(Aplicativo& app, std::string_view id) {
     nlohmann::ordered_json valor;
     valor["id"] = id;
     valor["tipo"] = "abrir";
-    return app.emitir("pedido", std::move(valor));
+    app.emitir("pedido", std::move(valor));
 }
 
 }  // namespace nuvra::dorvi

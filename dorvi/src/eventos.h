@@ -7,7 +7,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/resultado.h"
 #include "dorvi/src/aplicativo.h"
 
 namespace nuvra::dorvi {
@@ -24,10 +23,10 @@ struct Progresso {
 
 // {"id","baixado","total","fase"}, in this order.
 nlohmann::ordered_json payload_progresso(const Progresso& progresso);
-[[nodiscard]] Resultado<void> emitir_progresso(Aplicativo& app, Progresso progresso);
+void emitir_progresso(Aplicativo& app, Progresso progresso);
 // The id alone, as a JSON string.
-[[nodiscard]] Resultado<void> emitir_atualizado(Aplicativo& app, std::string_view id);
+void emitir_atualizado(Aplicativo& app, std::string_view id);
 // {"id", "tipo": "abrir"}.
-[[nodiscard]] Resultado<void> emitir_pedido_abrir(Aplicativo& app, std::string_view id);
+void emitir_pedido_abrir(Aplicativo& app, std::string_view id);
 
 }  // namespace nuvra::dorvi

@@ -78,7 +78,7 @@ Download baixar(Aplicativo& app, const AppCatalogo& entrada, plataforma::Memoria
                 }
                 const std::uint64_t baixado = pacote.tamanho();
                 if (emitir_apos_leitura(baixado, total, ultimo)) {
-                    (void)emitir_progresso(app, {entrada.id, baixado, total, fase_baixando});
+                    emitir_progresso(app, {entrada.id, baixado, total, fase_baixando});
                     ultimo = baixado;
                 }
             }
@@ -107,7 +107,7 @@ Resultado<Instalado> baixar_e_instalar(Aplicativo& app, const AppCatalogo& entra
     if (!digest_confere(sha256_hex(pacote.dados()), entrada.sha256)) {
         return falha(std::string(texto_nao_confere));
     }
-    (void)emitir_progresso(app, {entrada.id, 0, 0, fase_instalando});
+    emitir_progresso(app, {entrada.id, 0, 0, fase_instalando});
 
     const auto manifesto = app.estado().manifesto();
     if (!manifesto) return falha(std::string(texto_catalogo_nao_carregado));

@@ -1,16 +1,11 @@
 #include "dorvi/src/gtk/janela.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "dorvi/config/aplicativo.h"
 #include "dorvi/src/ativos.h"
 #include "dorvi/src/gtk/ponte.h"
-#ifdef NUVRA_GANCHOS_TESTE
-#include "dorvi/src/gtk/automacao.h"
-#endif
+#include "dorvi/src/gtk/vista.h"
 
 namespace nuvra::dorvi {
 
@@ -58,40 +53,6 @@ gboolean ao_fechar(GtkWidget* janela, GdkEvent*, gpointer) {
     return TRUE;
 }
 
-#ifdef NUVRA_GANCHOS_TESTE
-// Tests name a script to run in the page once it has loaded; its console output goes to stdout.
-// Without the variable nothing of this exists.
-void preparar_script_de_teste(WebKitWebView* vista) {
-    const char* caminho = std::getenv("NUVRA_DORVI_TESTE_JS");
-    if (!caminho || !*caminho) return;
-    std::ifstream arquivo(caminho, std::ios::binary);
-    auto* script = new std::string(std::istreambuf_iterator<char>(arquivo), {});
-    webkit_settings_set_enable_write_console_messages_to_stdout(webkit_web_view_get_settings(vista),
-                                                                TRUE);
-    g_signal_connect(vista, "load-changed",
-                     G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent evento, gpointer dados) {
-                         if (evento != WEBKIT_LOAD_FINISHED) return;
-                         auto* s = static_cast<std::string*>(dados);
-                         webkit_web_view_evaluate_javascript(v, s->c_str(), -1, nullptr, nullptr,
-                                                             nullptr, nullptr, nullptr);
-                     }),
-                     script);
-}
-#endif
-
-// The page's view; end-to-end tests may ask for one a WebDriver session drives.
-WebKitWebView* nova_vista([[maybe_unused]] WebKitWebContext* contexto) {
-#ifdef NUVRA_GANCHOS_TESTE
-    if (automacao_pedida()) {
-        auto* vista = WEBKIT_WEB_VIEW(
-            g_object_new(WEBKIT_TYPE_WEB_VIEW, "is-controlled-by-automation", TRUE, nullptr));
-        if (vista) permitir_automacao(contexto, vista);
-        return vista;
-    }
-#endif
-    return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, nullptr));
-}
-
 }  // namespace
 
 Resultado<GList*> carregar_icones() {
@@ -119,9 +80,6 @@ Resultado<Janela> criar_janela(AplicativoShell& app, GList* icones_janela) {
     auto* vista = nova_vista(contexto);
     if (!vista) return falha("não foi possível criar a visão da página");
     instalar_ponte(app, vista);
-#ifdef NUVRA_GANCHOS_TESTE
-    preparar_script_de_teste(vista);
-#endif
     g_signal_connect(vista, "decide-policy", G_CALLBACK(decidir), nullptr);
 
     const auto& c = config::janela;

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "comum/catalogo.h"
+#include "comum/catalogo_etapas.h"
 #include "comum/regras.h"
 
 namespace {

@@ -13,7 +13,7 @@ namespace {
 
 class Aplicativo : public nuvra::dorvi::Aplicativo {
   public:
-    nuvra::Resultado<void> emitir(std::string_view, nlohmann::ordered_json) override { return {}; }
+    void emitir(std::string_view, nlohmann::ordered_json) override {}
     void mostrar_janela() override {}
     void encerrar(int codigo) override { std::cout << "encerrar " << codigo << std::endl; }
     nuvra::Resultado<void> abrir_url(const std::string&) override { return {}; }

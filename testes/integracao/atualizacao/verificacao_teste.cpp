@@ -18,7 +18,7 @@ namespace {
 
 class AplicativoFalso : public dorvi::Aplicativo {
   public:
-    Resultado<void> emitir(std::string_view, nlohmann::ordered_json) override { return {}; }
+    void emitir(std::string_view, nlohmann::ordered_json) override {}
     void mostrar_janela() override {}
     void encerrar(int) override { encerrado = true; }
     Resultado<void> abrir_url(const std::string&) override { return {}; }

@@ -330,7 +330,7 @@ TEST_F(VistaWebView2, MensagensDeOutraOrigemSaoIgnoradas) {
 }
 
 TEST_F(VistaWebView2, UmEventoChegaAPagina) {
-    ASSERT_TRUE(app.emitir("pedido", nlohmann::ordered_json{{"id", "x"}, {"tipo", "abrir"}}));
+    app.emitir("pedido", nlohmann::ordered_json{{"id", "x"}, {"tipo", "abrir"}});
     EXPECT_EQ(
         pagina().postadas,
         (std::vector<std::string>{R"({"evento":"pedido","payload":{"id":"x","tipo":"abrir"}})"}));

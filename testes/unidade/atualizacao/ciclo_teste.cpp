@@ -13,9 +13,8 @@ namespace {
 
 class AplicativoFalso : public Aplicativo {
   public:
-    Resultado<void> emitir(std::string_view evento, nlohmann::ordered_json payload) override {
+    void emitir(std::string_view evento, nlohmann::ordered_json payload) override {
         eventos.push_back(std::string(evento) + " " + texto_json(payload));
-        return {};
     }
     void mostrar_janela() override {}
     void encerrar(int) override {}

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "comum/base64.h"
-#include "comum/catalogo.h"
+#include "comum/catalogo_etapas.h"
 
 namespace nuvra {
 namespace {

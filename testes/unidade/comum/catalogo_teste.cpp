@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "comum/base64.h"
-#include "comum/catalogo.h"
+#include "comum/catalogo_etapas.h"
 #include "comum/configuracao.h"
 #include "ferramentas/chaves-dev/assinar.h"
 

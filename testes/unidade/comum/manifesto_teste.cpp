@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "comum/catalogo.h"
+#include "comum/catalogo_etapas.h"
 
 namespace nuvra {
 namespace {

@@ -64,9 +64,9 @@ TEST(Progresso, PayloadComChavesEmOrdem) {
 
 TEST(Eventos, NomesEPayloadsDosTresEventos) {
     teste::AppFalso app;
-    ASSERT_TRUE(emitir_progresso(app, {"app", 262145, 0, fase_baixando}));
-    ASSERT_TRUE(emitir_atualizado(app, "app"));
-    ASSERT_TRUE(emitir_pedido_abrir(app, "--bandeja"));
+    emitir_progresso(app, {"app", 262145, 0, fase_baixando});
+    emitir_atualizado(app, "app");
+    emitir_pedido_abrir(app, "--bandeja");
     EXPECT_EQ(app.eventos(),
               (std::vector<teste::EventoEmitido>{
                   {"progresso", R"({"id":"app","baixado":262145,"total":0,"fase":"baixando"})"},

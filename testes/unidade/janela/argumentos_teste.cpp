@@ -47,9 +47,8 @@ TEST(Argumentos, APrimeiraRegraQueValeEAUnica) {
 class AplicativoFalso : public Aplicativo {
   public:
     std::vector<std::string> chamadas;
-    Resultado<void> emitir(std::string_view evento, nlohmann::ordered_json payload) override {
+    void emitir(std::string_view evento, nlohmann::ordered_json payload) override {
         chamadas.push_back("emitir " + std::string(evento) + " " + texto_json(payload));
-        return falha("ninguém ouvindo");
     }
     void mostrar_janela() override { chamadas.push_back("mostrar"); }
     void encerrar(int) override { chamadas.push_back("encerrar"); }

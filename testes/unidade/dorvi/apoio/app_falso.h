@@ -28,10 +28,9 @@ struct EventoEmitido {
 
 class AppFalso : public Aplicativo {
   public:
-    Resultado<void> emitir(std::string_view evento, nlohmann::ordered_json payload) override {
+    void emitir(std::string_view evento, nlohmann::ordered_json payload) override {
         std::lock_guard trava(mutex_);
         eventos_.push_back({std::string(evento), texto_json(payload)});
-        return {};
     }
     void mostrar_janela() override { ++janelas_mostradas; }
     void encerrar(int) override {}
