@@ -155,8 +155,11 @@ Resultado<ResultadoEntrada> guardar_entrada(const nlohmann::json& valor, CofreAc
     if (item == valor.end()) return falha("Resposta do servidor sem a conta.");
     auto conta = ler_conta_json(*item);
     if (!conta) return falha(std::move(conta).error());
-    if (auto guardada = guardar_conta(*conta); !guardada)
+    // A token without its account would count as signed in while no account is shown.
+    if (auto guardada = guardar_conta(*conta); !guardada) {
+        cofre.apagar();
         return falha(std::string(texto_conta_nao_guardada) + guardada.error());
+    }
     return ResultadoEntrada{*std::move(conta)};
 }
 
