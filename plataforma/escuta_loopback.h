@@ -21,13 +21,11 @@ class ConexaoLoopback {
     ConexaoLoopback& operator=(const ConexaoLoopback&) = delete;
     ~ConexaoLoopback();
 
-    // Back to blocking mode, each receive waiting at most `limite`. Failures are ignored: the
-    // reading then only lasts longer.
-    void preparar_leitura(std::chrono::milliseconds limite);
-    // Bytes received into `destino`; 0 at end of stream. A time-out is a failure. An
-    // interrupted receive is repeated.
-    [[nodiscard]] Resultado<std::size_t> receber(std::span<char> destino);
-    // Sends all of `dados`; a peer that has gone away is a failure, never a signal.
+    // Bytes received into `destino`, never waiting: none when nothing has come, 0 at end of
+    // stream. An interrupted receive is repeated.
+    [[nodiscard]] Resultado<std::optional<std::size_t>> receber(std::span<char> destino);
+    // Sends all of `dados` without waiting: what the system cannot take at once, or a peer that
+    // has gone away, is a failure, never a signal.
     [[nodiscard]] Resultado<void> enviar(std::string_view dados);
 
     // The open connection as the system knows it; only plataforma/ sees its insides.
@@ -35,6 +33,7 @@ class ConexaoLoopback {
     explicit ConexaoLoopback(std::unique_ptr<Estado> estado);
 
   private:
+    friend class EscutaLoopback;
     std::unique_ptr<Estado> estado_;
 };
 
@@ -53,6 +52,10 @@ class EscutaLoopback {
     [[nodiscard]] Resultado<void> nao_bloquear();
     // A waiting connection, or none when no connection is waiting (non-blocking mode).
     [[nodiscard]] Resultado<std::optional<ConexaoLoopback>> aceitar();
+    // Waits at most `limite` until a connection is waiting to be accepted or one of `conexoes`
+    // has something to receive (bytes, its end or a failure); an interrupted wait ends early.
+    [[nodiscard]] Resultado<void> esperar(std::span<const ConexaoLoopback* const> conexoes,
+                                          std::chrono::milliseconds limite);
 
     struct Estado;
     EscutaLoopback(std::unique_ptr<Estado> estado, std::uint16_t porta);

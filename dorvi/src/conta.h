@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,6 +42,9 @@ nlohmann::ordered_json escrever_resultado_entrada(const ResultadoEntrada& result
 [[nodiscard]] Resultado<ResultadoEntrada> esperar_retorno_do_login(Aplicativo& app);
 // How long one connection to the listener may take in all, however its bytes trickle in.
 inline constexpr std::chrono::milliseconds limite_conexao_retorno{5000};
+// How many connections may wait for their first line at once; the oldest is answered and closed
+// to make room for a new one.
+inline constexpr std::size_t maximo_conexoes_retorno = 64;
 // The same with other limits, for tests.
 [[nodiscard]] Resultado<ResultadoEntrada> esperar_retorno_do_login(
     Aplicativo& app, std::chrono::milliseconds prazo,

@@ -2,10 +2,13 @@
 // page with the state text and a one-time code, which the server exchanges for the token.
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <deque>
+#include <optional>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "base/texto.h"
 #include "comum/json_texto.h"
@@ -33,31 +36,92 @@ Resultado<std::string> novo_estado() {
     return texto_estado(bytes);
 }
 
-// The first line of the request, line feed included; empty when it is not valid UTF-8 or
-// longer than the bound. Reading stops at end of stream, a failure or once the connection has
-// had its time: a peer that sends a byte now and then must not hold the listener.
-std::string ler_primeira_linha(plataforma::ConexaoLoopback& conexao,
-                               std::chrono::milliseconds limite) {
-    const auto fim_da_conexao = std::chrono::steady_clock::now() + limite;
+using Relogio = std::chrono::steady_clock;
+
+// How many waiting connections the listener takes in one round: fewer than may wait, so one
+// just taken is read before a flood can push it out.
+constexpr std::size_t conexoes_por_rodada = 16;
+static_assert(conexoes_por_rodada < maximo_conexoes_retorno);
+
+// A connection to the listener while its first line comes in.
+struct Chamada {
+    plataforma::ConexaoLoopback conexao;
+    Relogio::time_point fim;  // its own bound, however its bytes trickle in
     std::string linha;
+    bool completa = false;  // the line feed, the end of stream, a failure or the bound came
+};
+
+// Takes what has come on `chamada` in one receive, up to and including the first line feed.
+void receber_linha(Chamada& chamada) {
     std::array<char, 8192> bloco;
-    while (linha.size() <= limite_primeira_linha) {
-        const auto restante = std::chrono::ceil<std::chrono::milliseconds>(
-            fim_da_conexao - std::chrono::steady_clock::now());
-        if (restante <= std::chrono::milliseconds::zero()) break;
-        conexao.preparar_leitura(restante);
-        auto recebido = conexao.receber(bloco);
-        if (!recebido || *recebido == 0) break;
-        std::string_view pedaco(bloco.data(), *recebido);
-        std::size_t fim = pedaco.find('\n');
-        if (fim != std::string_view::npos) {
-            linha.append(pedaco.substr(0, fim + 1));
-            break;
-        }
-        linha.append(pedaco);
+    auto recebido = chamada.conexao.receber(bloco);
+    if (recebido && !*recebido) return;
+    if (!recebido || **recebido == 0) {
+        chamada.completa = true;
+        return;
     }
-    if (linha.size() > limite_primeira_linha || !utf8_valido(linha)) return {};
-    return linha;
+    std::string_view pedaco(bloco.data(), **recebido);
+    if (std::size_t fim = pedaco.find('\n'); fim != std::string_view::npos) {
+        pedaco = pedaco.substr(0, fim + 1);
+        chamada.completa = true;
+    }
+    chamada.linha.append(pedaco);
+    // A longer line never matches: nothing more of it is needed.
+    if (chamada.linha.size() > limite_primeira_linha) chamada.completa = true;
+}
+
+// Answers `chamada` by its line as it stands; the code when the line is the browser's return.
+std::optional<std::string> responder(Chamada& chamada, std::string_view estado) {
+    auto codigo = codigo_do_retorno(chamada.linha, estado);
+    // The browser may have gone already: a failed answer changes nothing.
+    (void)chamada.conexao.enviar(codigo ? resposta_pronto() : std::string(resposta_nao_encontrado));
+    return codigo;
+}
+
+// Serves every connection side by side, each within its own bound, until one brings the
+// browser's return or the deadline passes: any number of silent local clients cannot keep the
+// browser waiting. The listener must be in non-blocking mode.
+Resultado<std::string> esperar_codigo(plataforma::EscutaLoopback& escuta, std::string_view estado,
+                                      Relogio::time_point limite,
+                                      std::chrono::milliseconds limite_conexao) {
+    std::deque<Chamada> chamadas;
+    for (;;) {
+        auto agora = Relogio::now();
+        if (agora > limite) return falha(std::string(texto_demorou));
+
+        for (std::size_t i = 0; i < conexoes_por_rodada; ++i) {
+            auto aceito = escuta.aceitar();
+            if (!aceito) return falha(std::move(aceito).error());
+            if (!*aceito) break;
+            if (chamadas.size() == maximo_conexoes_retorno) {
+                if (auto codigo = responder(chamadas.front(), estado)) return *std::move(codigo);
+                chamadas.pop_front();
+            }
+            chamadas.push_back({std::move(**aceito), agora + limite_conexao, {}});
+        }
+
+        Relogio::time_point proximo = limite;
+        for (auto chamada = chamadas.begin(); chamada != chamadas.end();) {
+            receber_linha(*chamada);
+            if (!chamada->completa && agora < chamada->fim) {
+                proximo = std::min(proximo, chamada->fim);
+                ++chamada;
+                continue;
+            }
+            if (auto codigo = responder(*chamada, estado)) return *std::move(codigo);
+            chamada = chamadas.erase(chamada);
+        }
+
+        std::vector<const plataforma::ConexaoLoopback*> conexoes;
+        conexoes.reserve(chamadas.size());
+        for (const auto& chamada : chamadas)
+            conexoes.push_back(&chamada.conexao);
+        const auto espera = std::chrono::ceil<std::chrono::milliseconds>(proximo - Relogio::now());
+        if (auto esperado =
+                escuta.esperar(conexoes, std::max(espera, std::chrono::milliseconds(1)));
+            !esperado)
+            return falha(std::move(esperado).error());
+    }
 }
 
 // The reader's own text, without the piece of input it quotes: that may be part of the token.
@@ -95,22 +159,8 @@ Resultado<ResultadoEntrada> esperar_retorno_do_login(Aplicativo& app,
                            "&estado=" + *estado;
     if (auto aberto = app.abrir_url(endereco); !aberto) return falha(std::move(aberto).error());
     if (auto feito = escuta->nao_bloquear(); !feito) return falha(std::move(feito).error());
-    const auto limite = std::chrono::steady_clock::now() + prazo;
-
-    std::optional<std::string> codigo;
-    while (!codigo) {
-        if (std::chrono::steady_clock::now() > limite) return falha(std::string(texto_demorou));
-        auto aceito = escuta->aceitar();
-        if (!aceito) return falha(std::move(aceito).error());
-        if (!*aceito) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            continue;
-        }
-        plataforma::ConexaoLoopback conexao = std::move(**aceito);
-        codigo = codigo_do_retorno(ler_primeira_linha(conexao, limite_conexao), *estado);
-        // The browser may have gone already: a failed answer changes nothing.
-        (void)conexao.enviar(codigo ? resposta_pronto() : std::string(resposta_nao_encontrado));
-    }
+    auto codigo = esperar_codigo(*escuta, *estado, Relogio::now() + prazo, limite_conexao);
+    if (!codigo) return falha(std::move(codigo).error());
     // The listener stays open until the exchange has ended: it is one sign-in.
     return concluir_entrada(*codigo);
 }
@@ -155,8 +205,11 @@ Resultado<ResultadoEntrada> guardar_entrada(const nlohmann::json& valor, CofreAc
     if (item == valor.end()) return falha("Resposta do servidor sem a conta.");
     auto conta = ler_conta_json(*item);
     if (!conta) return falha(std::move(conta).error());
-    if (auto guardada = guardar_conta(*conta); !guardada)
+    // A token without its account would count as signed in while no account is shown.
+    if (auto guardada = guardar_conta(*conta); !guardada) {
+        cofre.apagar();
         return falha(std::string(texto_conta_nao_guardada) + guardada.error());
+    }
     return ResultadoEntrada{*std::move(conta)};
 }
 

@@ -59,7 +59,11 @@ struct Transferencia {
     const AoCabecalho* ao_cabecalho = nullptr;
     const AoCorpo* ao_corpo = nullptr;
     std::uint64_t maximo_corpo = 0;
-    std::uint64_t recebido = 0;
+    std::uint64_t recebido = 0;  // of the final answer, as handed over
+    // The bodies of earlier answers, which libcurl reads and throws away when it follows a
+    // redirect: they count against maximo_corpo as much as the final one.
+    std::uint64_t corpos_anteriores = 0;
+    curl_off_t corpo_atual = 0;           // libcurl's count for the answer being read
     std::chrono::milliseconds parada{0};  // 0: not watched
     std::chrono::steady_clock::time_point ultimo_byte = std::chrono::steady_clock::now();
     long status_da_cabeca = 0;  // of the head being read
@@ -88,6 +92,15 @@ struct Transferencia {
         return true;
     }
 
+    // What the bound still allows once the earlier answers' bodies are counted.
+    std::uint64_t restante() const {
+        return maximo_corpo - std::min(maximo_corpo, corpos_anteriores);
+    }
+
+    bool passou_do_maximo(std::uint64_t corpo) const {
+        return maximo_corpo > 0 && corpo > restante();
+    }
+
     // A body announced longer than the bound is refused before any of it is read.
     bool anuncio_excede() const {
         if (maximo_corpo == 0) return false;
@@ -97,7 +110,7 @@ struct Transferencia {
         const char* fim = anunciado->data() + anunciado->size();
         const auto [resto, erro] = std::from_chars(anunciado->data(), fim, valor);
         return erro == std::errc::result_out_of_range ||
-               (erro == std::errc() && resto == fim && valor > maximo_corpo);
+               (erro == std::errc() && resto == fim && passou_do_maximo(valor));
     }
 
     // A head that libcurl does not follow: 1xx heads come before it, a 3xx with a location
@@ -133,8 +146,15 @@ size_t ao_linha_cabecalho(char* dados, size_t, size_t n, void* usuario) {
             }
         }
     } else if (aparar(linha).empty()) {
-        // The status decides before any body: a failing answer is not waited for.
-        if (!t.cabeca_entregue && t.cabeca_final() && !t.abrir_corpo()) return 0;
+        if (t.cabeca_entregue) return n;
+        if (t.cabeca_final()) {
+            // The status decides before any body: a failing answer is not waited for.
+            if (!t.abrir_corpo()) return 0;
+        } else if (t.status_da_cabeca >= 300 && t.anuncio_excede()) {
+            // A redirect whose body alone passes the bound is not followed.
+            t.excedido = true;
+            return 0;
+        }
     } else if (auto dois_pontos = linha.find(':'); dois_pontos != std::string_view::npos) {
         t.resposta.cabecalhos.emplace_back(minusculas(aparar(linha.substr(0, dois_pontos))),
                                            std::string(aparar(linha.substr(dois_pontos + 1))));
@@ -147,7 +167,7 @@ size_t ao_pedaco(char* dados, size_t, size_t n, void* usuario) {
     t.ultimo_byte = std::chrono::steady_clock::now();
     if (!t.cabeca_entregue && !t.abrir_corpo()) return 0;
     t.recebido += n;
-    if (t.maximo_corpo > 0 && t.recebido > t.maximo_corpo) {
+    if (t.passou_do_maximo(t.recebido)) {
         t.excedido = true;
         return 0;
     }
@@ -161,10 +181,18 @@ size_t ao_pedaco(char* dados, size_t, size_t n, void* usuario) {
     return n;
 }
 
-// Called about once a second even while nothing arrives.
-int ao_progresso(void* usuario, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+// Called after every read, and about once a second even while nothing arrives. `baixado` counts
+// the body of the answer being read, a redirect's too, and starts again at 0 with the next one.
+int ao_progresso(void* usuario, curl_off_t, curl_off_t baixado, curl_off_t, curl_off_t) {
     auto& t = *static_cast<Transferencia*>(usuario);
-    if (std::chrono::steady_clock::now() - t.ultimo_byte <= t.parada) return 0;
+    if (baixado < t.corpo_atual) t.corpos_anteriores += static_cast<std::uint64_t>(t.corpo_atual);
+    t.corpo_atual = baixado;
+    if (t.passou_do_maximo(static_cast<std::uint64_t>(baixado))) {
+        t.excedido = true;
+        return 1;
+    }
+    if (t.parada.count() == 0 || std::chrono::steady_clock::now() - t.ultimo_byte <= t.parada)
+        return 0;
     t.sem_bytes = true;
     return 1;
 }
@@ -193,8 +221,8 @@ ResultadoHttp<RespostaHttp> transferir(const PedidoHttp& pedido, const AoCabecal
         lista = curl_slist_append(lista, "Connection: close");
         curl_easy_setopt(curl, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
     }
-    if (pedido.vigiar_parada) {
-        t.parada = limite_parada.load();
+    if (pedido.vigiar_parada) t.parada = limite_parada.load();
+    if (pedido.vigiar_parada || pedido.maximo_corpo > 0) {
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, ao_progresso);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
@@ -234,7 +262,7 @@ ResultadoHttp<RespostaHttp> transferir(const PedidoHttp& pedido, const AoCabecal
         resultado = std::move(t.resposta);
     } else if (t.excedido) {
         resultado = std::unexpected(
-            FalhaHttp{.com_resposta = true,
+            FalhaHttp{.com_resposta = t.cabeca_entregue,
                       .texto = "a resposta passa de " + std::to_string(t.maximo_corpo) + " bytes"});
     } else if (t.sem_bytes) {
         resultado = std::unexpected(FalhaHttp{

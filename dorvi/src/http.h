@@ -19,7 +19,9 @@ struct PedidoHttp {
     std::vector<std::string> cabecalhos;  // "Nome: valor", sent as given
     std::string corpo;                    // sent with POST
     std::chrono::milliseconds limite{0};  // the whole exchange; 0 = no limit
-    std::uint64_t maximo_corpo = 0;       // a longer body is a failure; 0 = no bound
+    // More body bytes than this, the bodies of followed redirects included, are a failure;
+    // 0 = no bound.
+    std::uint64_t maximo_corpo = 0;
     // Ends the exchange once no byte has come for the stall limit (usar_limite_parada).
     bool vigiar_parada = false;
     // The body runs until the server closes: content-length is not believed, so the caller

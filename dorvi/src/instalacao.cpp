@@ -51,8 +51,10 @@ Download baixar(Aplicativo& app, const AppCatalogo& entrada, plataforma::Memoria
     std::uint64_t total = 0;
     std::uint64_t ultimo = 0;
     bool cortado = false;
+    // The service refuses larger packages; a longer body is cut off.
     const PedidoHttp pedido{.url = entrada.url,
                             .limite = std::chrono::seconds(1800),
+                            .maximo_corpo = maior_pacote,
                             .vigiar_parada = true,
                             .ler_ate_fechar = true};
     auto resposta = enviar_http(
@@ -70,9 +72,7 @@ Download baixar(Aplicativo& app, const AppCatalogo& entrada, plataforma::Memoria
         [&](std::string_view pedaco) {
             if (anunciado) pedaco = pedaco.substr(0, *anunciado - pacote.tamanho());
             if (!pedaco.empty()) {
-                // The service refuses larger packages; a longer body is cut off here.
-                if (pedaco.size() > maior_pacote - pacote.tamanho() ||
-                    !pacote.acrescentar(pedaco)) {
+                if (!pacote.acrescentar(pedaco)) {
                     cortado = true;
                     return false;
                 }

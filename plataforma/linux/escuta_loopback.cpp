@@ -3,11 +3,15 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <utility>
+#include <vector>
 
 namespace nuvra::plataforma {
 
@@ -51,27 +55,19 @@ ConexaoLoopback& ConexaoLoopback::operator=(ConexaoLoopback&& outra) noexcept = 
 
 ConexaoLoopback::~ConexaoLoopback() = default;
 
-void ConexaoLoopback::preparar_leitura(std::chrono::milliseconds limite) {
-    const int fd = descritor(estado_);
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    auto micro = std::chrono::duration_cast<std::chrono::microseconds>(limite).count();
-    timeval tempo{.tv_sec = static_cast<time_t>(micro / 1'000'000),
-                  .tv_usec = static_cast<suseconds_t>(micro % 1'000'000)};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tempo, sizeof tempo);
-}
-
-Resultado<std::size_t> ConexaoLoopback::receber(std::span<char> destino) {
+Resultado<std::optional<std::size_t>> ConexaoLoopback::receber(std::span<char> destino) {
     for (;;) {
-        ssize_t n = ::recv(descritor(estado_), destino.data(), destino.size(), 0);
-        if (n >= 0) return static_cast<std::size_t>(n);
+        ssize_t n = ::recv(descritor(estado_), destino.data(), destino.size(), MSG_DONTWAIT);
+        if (n >= 0) return std::optional<std::size_t>(static_cast<std::size_t>(n));
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return std::optional<std::size_t>();
         if (errno != EINTR) return falha_sistema();
     }
 }
 
 Resultado<void> ConexaoLoopback::enviar(std::string_view dados) {
     while (!dados.empty()) {
-        ssize_t n = ::send(descritor(estado_), dados.data(), dados.size(), MSG_NOSIGNAL);
+        ssize_t n =
+            ::send(descritor(estado_), dados.data(), dados.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0) {
             if (errno == EINTR) continue;
             return falha_sistema();
@@ -126,6 +122,20 @@ Resultado<std::optional<ConexaoLoopback>> EscutaLoopback::aceitar() {
         if (errno == EINTR || errno == ECONNABORTED) continue;
         return falha_sistema();
     }
+}
+
+Resultado<void> EscutaLoopback::esperar(std::span<const ConexaoLoopback* const> conexoes,
+                                        std::chrono::milliseconds limite) {
+    std::vector<pollfd> descritores;
+    descritores.reserve(conexoes.size() + 1);
+    descritores.push_back({.fd = descritor(estado_), .events = POLLIN, .revents = 0});
+    for (const ConexaoLoopback* conexao : conexoes)
+        descritores.push_back({.fd = descritor(conexao->estado_), .events = POLLIN, .revents = 0});
+    const auto espera = std::clamp<std::chrono::milliseconds::rep>(limite.count(), 0, INT_MAX);
+    if (::poll(descritores.data(), descritores.size(), static_cast<int>(espera)) < 0 &&
+        errno != EINTR)
+        return falha_sistema();
+    return {};
 }
 
 }  // namespace nuvra::plataforma

@@ -3,14 +3,16 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <algorithm>
+#include <climits>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace nuvra::plataforma {
 
 struct ConexaoLoopback::Estado {
     SOCKET s = INVALID_SOCKET;
-    std::optional<std::chrono::milliseconds> limite;
     ~Estado() {
         if (s != INVALID_SOCKET) ::closesocket(s);
     }
@@ -56,37 +58,14 @@ ConexaoLoopback& ConexaoLoopback::operator=(ConexaoLoopback&& outra) noexcept = 
 
 ConexaoLoopback::~ConexaoLoopback() = default;
 
-void ConexaoLoopback::preparar_leitura(std::chrono::milliseconds limite) {
-    const SOCKET s = soquete(estado_);
-    // An accepted socket inherits the listener's non-blocking mode.
-    u_long bloquear = 0;
-    ::ioctlsocket(s, FIONBIO, &bloquear);
-    // The limit is kept by each receive's wait: SO_RCVTIMEO leaves the socket in an undefined
-    // state after it fires, and not every Winsock honours it.
-    if (estado_) estado_->limite = limite;
-}
-
-Resultado<std::size_t> ConexaoLoopback::receber(std::span<char> destino) {
+Resultado<std::optional<std::size_t>> ConexaoLoopback::receber(std::span<char> destino) {
     const int pedido = static_cast<int>(std::min<std::size_t>(destino.size(), 1 << 30));
     for (;;) {
-        if (estado_ && estado_->limite) {
-            fd_set leitura;
-            FD_ZERO(&leitura);
-            FD_SET(estado_->s, &leitura);
-            const auto micro =
-                std::chrono::duration_cast<std::chrono::microseconds>(*estado_->limite).count();
-            timeval espera{static_cast<long>(micro / 1'000'000),
-                           static_cast<long>(micro % 1'000'000)};
-            const int prontos = ::select(0, &leitura, nullptr, nullptr, &espera);
-            if (prontos == 0) return falha(texto_erro_sistema(WSAETIMEDOUT));
-            if (prontos == SOCKET_ERROR) {
-                if (::WSAGetLastError() == WSAEINTR) continue;
-                return falha_sistema();
-            }
-        }
         const int n = ::recv(soquete(estado_), destino.data(), pedido, 0);
-        if (n >= 0) return static_cast<std::size_t>(n);
-        if (::WSAGetLastError() != WSAEINTR) return falha_sistema();
+        if (n >= 0) return std::optional<std::size_t>(static_cast<std::size_t>(n));
+        const int erro = ::WSAGetLastError();
+        if (erro == WSAEWOULDBLOCK) return std::optional<std::size_t>();
+        if (erro != WSAEINTR) return falha_sistema();
     }
 }
 
@@ -146,9 +125,14 @@ Resultado<void> EscutaLoopback::nao_bloquear() {
 Resultado<std::optional<ConexaoLoopback>> EscutaLoopback::aceitar() {
     for (;;) {
         const SOCKET conexao = ::accept(soquete(estado_), nullptr, nullptr);
-        if (conexao != INVALID_SOCKET)
-            return std::optional<ConexaoLoopback>(ConexaoLoopback(
-                std::unique_ptr<ConexaoLoopback::Estado>(new ConexaoLoopback::Estado{conexao})));
+        if (conexao != INVALID_SOCKET) {
+            auto estado =
+                std::unique_ptr<ConexaoLoopback::Estado>(new ConexaoLoopback::Estado{conexao});
+            // Receives and sends never wait, whatever mode the listener is in.
+            u_long nao_bloquear = 1;
+            if (::ioctlsocket(conexao, FIONBIO, &nao_bloquear) != 0) return falha_sistema();
+            return std::optional<ConexaoLoopback>(ConexaoLoopback(std::move(estado)));
+        }
         const int erro = ::WSAGetLastError();
         if (erro == WSAEWOULDBLOCK) return std::optional<ConexaoLoopback>();
         // A connection the peer dropped before it was taken is not a failure of the
@@ -156,6 +140,21 @@ Resultado<std::optional<ConexaoLoopback>> EscutaLoopback::aceitar() {
         if (erro == WSAEINTR || erro == WSAECONNRESET) continue;
         return falha_sistema();
     }
+}
+
+Resultado<void> EscutaLoopback::esperar(std::span<const ConexaoLoopback* const> conexoes,
+                                        std::chrono::milliseconds limite) {
+    std::vector<WSAPOLLFD> soquetes;
+    soquetes.reserve(conexoes.size() + 1);
+    soquetes.push_back({.fd = soquete(estado_), .events = POLLRDNORM, .revents = 0});
+    for (const ConexaoLoopback* conexao : conexoes)
+        soquetes.push_back({.fd = soquete(conexao->estado_), .events = POLLRDNORM, .revents = 0});
+    const auto espera = std::clamp<std::chrono::milliseconds::rep>(limite.count(), 0, INT_MAX);
+    if (::WSAPoll(soquetes.data(), static_cast<ULONG>(soquetes.size()), static_cast<INT>(espera)) ==
+            SOCKET_ERROR &&
+        ::WSAGetLastError() != WSAEINTR)
+        return falha_sistema();
+    return {};
 }
 
 }  // namespace nuvra::plataforma

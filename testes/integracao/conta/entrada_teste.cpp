@@ -8,6 +8,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -282,9 +283,9 @@ TEST_F(Entrada, SairNaoLeOCorpoDaResposta) {
     EXPECT_EQ(segredo_no_chaveiro(), "");
 }
 
-// A local client that sends a byte now and then must not hold the listener: each connection
-// has a bound on its whole time, not on each read, and the browser's callback behind it is
-// served.
+// A local client that sends a byte now and then must not hold a place at the listener: each
+// connection has a bound on its whole time, not on each read, and is answered once that has
+// passed while the sign-in still waits; the browser comes back after it.
 TEST_F(Entrada, ConexaoQueGotejaNaoPrendeAEscuta) {
     constexpr int bytes_do_gotejador = 600;  // one each 100 ms: a minute
     int enviados = 0;
@@ -308,8 +309,8 @@ TEST_F(Entrada, ConexaoQueGotejaNaoPrendeAEscuta) {
                 resposta_gotejada.append(bloco, static_cast<std::size_t>(n));
             close(s);
         });
-        pagina_ = seguir(url);
         gotejador.join();
+        pagina_ = seguir(url);
     };
     auto resultado =
         esperar_retorno_do_login(app_, std::chrono::seconds(300), std::chrono::milliseconds(500));
@@ -317,6 +318,55 @@ TEST_F(Entrada, ConexaoQueGotejaNaoPrendeAEscuta) {
     EXPECT_EQ(pagina_.corpo, pagina_pronto);
     EXPECT_EQ(resposta_gotejada, resposta_nao_encontrado);
     EXPECT_LT(enviados, bytes_do_gotejador);
+}
+
+int conectar(int porta) {
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in endereco{};
+    endereco.sin_family = AF_INET;
+    endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    endereco.sin_port = htons(static_cast<std::uint16_t>(porta));
+    EXPECT_EQ(connect(s, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco), 0);
+    return s;
+}
+
+std::string ler_ate_o_fim(int s) {
+    std::string lido;
+    char bloco[4096];
+    for (ssize_t n; (n = recv(s, bloco, sizeof bloco, 0)) > 0;)
+        lido.append(bloco, static_cast<std::size_t>(n));
+    return lido;
+}
+
+// Any local user reaches the listener. Connections that say nothing, each allowed the whole
+// sign-in, must not keep the browser waiting: its return is served beside them, and past the
+// cap the oldest are answered at once to make room.
+TEST_F(Entrada, ConexoesCaladasNaoAtrasamORetorno) {
+    constexpr std::size_t caladas = maximo_conexoes_retorno + 36;
+    std::vector<int> soquetes;
+    std::promise<void> navegou;
+    app_.navegador = [&](const std::string& url) {
+        const auto [porta, estado] = do_endereco(url);
+        for (std::size_t i = 0; i < caladas; ++i)
+            soquetes.push_back(conectar(porta));
+        pagina_ = seguir(url);
+        // Whatever waits still ends now, so a listener that serves one at a time ends too.
+        for (int s : soquetes)
+            shutdown(s, SHUT_WR);
+        navegou.set_value();
+    };
+    auto resultado =
+        esperar_retorno_do_login(app_, std::chrono::seconds(300), std::chrono::seconds(300));
+    navegou.get_future().wait();
+    ASSERT_TRUE(resultado) << resultado.error();
+    EXPECT_EQ(pagina_.corpo, pagina_pronto);
+    for (std::size_t i = 0; i < caladas; ++i) {
+        const std::string resposta = ler_ate_o_fim(soquetes[i]);
+        if (i < caladas - maximo_conexoes_retorno) {
+            EXPECT_EQ(resposta, resposta_nao_encontrado) << i;
+        }
+        close(soquetes[i]);
+    }
 }
 
 TEST_F(Entrada, SairSemAcessoNaoEnviaNada) {

@@ -146,6 +146,55 @@ TEST_F(Http, SoHttpsOuOHttpDoServidorConfigurado) {
     EXPECT_FALSE(chegou->has_value()) << "a refused scheme reached a local service";
 }
 
+// The bound on a body counts every byte taken in, the body of a followed redirect too, which
+// libcurl reads and throws away: else one redirect could hand over bytes without end.
+TEST_F(Http, RedirecionamentosContamNoLimite) {
+    constexpr std::uint64_t maximo = 1 << 20;
+    std::string em_pedacos;
+    for (int i = 0; i < 32; ++i)
+        em_pedacos += "10000\r\n" + std::string(65536, 'c') + "\r\n";
+    em_pedacos += "0\r\n\r\n";
+    teste::gravar(site / "pacotes" / "grande", std::string(2 * maximo, 'g'));
+    teste::gravar(site / "pacotes" / "quase", std::string(900 * 1024, 'q'));
+    teste::gravar(site / "pacotes" / "pequeno", std::string(1024, 'p'));
+    teste::gravar(site / "pacotes" / "em_pedacos", em_pedacos);
+    teste::ServidorDev servidor(site);
+    const std::string destino = "Location: " + servidor.endereco() + "/pacotes/p.zip\r\n";
+    const auto com_tamanho = [&](std::size_t n) {
+        return "HTTP/1.1 302 Found\r\n" + destino + "Content-Length: " + std::to_string(n) +
+               "\r\n\r\n";
+    };
+    const struct {
+        const char* nome;
+        std::string cabeca;
+        const char* arquivo;
+        bool aceito;
+    } casos[] = {
+        {"anunciado além do limite", com_tamanho(2 * maximo), "grande", false},
+        {"em pedaços além do limite",
+         "HTTP/1.1 302 Found\r\n" + destino + "Transfer-Encoding: chunked\r\n\r\n", "em_pedacos",
+         false},
+        // Each body alone fits; the two together do not.
+        {"somado à resposta final", com_tamanho(900 * 1024), "quase", false},
+        {"pequeno", com_tamanho(1024), "pequeno", true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const auto cru = servidor.ajustar_cru({{"cabeca", c.cabeca}, {"arquivo", c.arquivo}});
+        ASSERT_FALSE(cru.empty());
+        auto r = enviar_http(
+            {.url = cru + "/", .limite = std::chrono::seconds(60), .maximo_corpo = maximo});
+        if (c.aceito) {
+            ASSERT_TRUE(r) << r.error().texto;
+            EXPECT_EQ(r->status, 200);
+            EXPECT_EQ(r->corpo, pacote);
+        } else {
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.error().texto, "a resposta passa de 1048576 bytes");
+        }
+    }
+}
+
 // Linux only: Wine's Schannel accepts any certificate, so under Wine the refusal cannot be seen.
 TEST_F(Http, HttpsSoComAAutoridadeDada) {
     const auto [cert, chave] = nuvra::teste::gerar_certificado(pasta.caminho());

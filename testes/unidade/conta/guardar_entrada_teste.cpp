@@ -10,6 +10,12 @@
 #include "dorvi/src/conta.h"
 #include "dorvi/src/dados.h"
 
+#ifndef _WIN32
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
+
 namespace nuvra::dorvi {
 namespace {
 
@@ -77,6 +83,45 @@ TEST_F(GuardarEntrada, ContaQueNaoSaiLevaOTokenNovo) {
     EXPECT_TRUE(r.error().starts_with("Não consegui guardar a conta: ")) << r.error();
     EXPECT_EQ(cofre.guardado, std::nullopt);
 }
+
+#ifndef _WIN32
+// A disk that takes no more bytes, for root too: with the file-size limit at 0 every write to a
+// file fails (EFBIG) while files can still be made and removed.
+class DiscoCheio {
+  public:
+    DiscoCheio() {
+        getrlimit(RLIMIT_FSIZE, &antes_);
+        sinal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit zero = antes_;
+        zero.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &zero);
+    }
+    ~DiscoCheio() {
+        setrlimit(RLIMIT_FSIZE, &antes_);
+        std::signal(SIGXFSZ, sinal_);
+    }
+
+  private:
+    rlimit antes_{};
+    void (*sinal_)(int) = SIG_DFL;
+};
+
+// The account cannot be written (the earlier one is already gone): a token left in the store
+// would make the background cycle act as signed in while no account is shown. The write's
+// failure is the same on Windows; only a full disk is easier to stand up here.
+TEST_F(GuardarEntrada, ContaQueNaoSeGravaLevaOTokenNovo) {
+    CofreFalso cofre(std::nullopt);
+    Resultado<ResultadoEntrada> r;
+    {
+        DiscoCheio cheio;
+        r = guardar_entrada(resposta, cofre);
+    }
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().starts_with("Não consegui guardar a conta: ")) << r.error();
+    EXPECT_EQ(cofre.guardado, std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(caminho_conta()));
+}
+#endif
 
 }  // namespace
 }  // namespace nuvra::dorvi

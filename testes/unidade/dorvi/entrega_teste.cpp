@@ -21,8 +21,9 @@ namespace fs = std::filesystem;
 using teste::Variavel;
 
 #ifndef _WIN32
-// A folder made anew, 0700 and this user's, under XDG_RUNTIME_DIR only when that is the user's
-// own private folder; else in TMPDIR, whatever already lies there under the file's name.
+// A folder made anew, 0700 and this user's, in TMPDIR whatever already lies there under the
+// file's name; never under XDG_RUNTIME_DIR, a RAM file system too small for a large package, even
+// when that is the user's own private folder.
 TEST(ArquivoDeEntrega, EmPastaPropriaNovaQueSomeDepois) {
     teste::PastaTemporaria caixa;
     const auto tmp = caixa.caminho() / "tmp";
@@ -40,7 +41,7 @@ TEST(ArquivoDeEntrega, EmPastaPropriaNovaQueSomeDepois) {
     const struct {
         std::optional<std::string> xdg;
         fs::path base;
-    } casos[] = {{execucao.string(), execucao},
+    } casos[] = {{execucao.string(), tmp},
                  {std::nullopt, tmp},
                  {"relativa", tmp},
                  {aberta.string(), tmp},

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <chrono>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "plataforma/escuta_loopback.h"
 
@@ -46,30 +48,63 @@ TEST(EscutaLoopbackWindows, SemConexaoNaoBloqueiaEDepoisTrocaBytes) {
     SOCKET cliente = conectar(escuta->porta());
     auto conexao = aceitar_quando_vier(*escuta);
     ASSERT_TRUE(conexao);
-    conexao->preparar_leitura(5s);
-    ASSERT_EQ(::send(cliente, "GET /retorno\r\n", 14, 0), 14);
     std::array<char, 64> buffer{};
+    // Nothing has come yet: the receive does not wait for it.
+    auto vazio = conexao->receber(buffer);
+    ASSERT_TRUE(vazio) << vazio.error();
+    EXPECT_FALSE(*vazio);
+
+    ASSERT_EQ(::send(cliente, "GET /retorno\r\n", 14, 0), 14);
+    const ConexaoLoopback* conexoes[] = {&*conexao};
+    ASSERT_TRUE(escuta->esperar(conexoes, 5s));
     auto recebido = conexao->receber(buffer);
     ASSERT_TRUE(recebido) << recebido.error();
-    EXPECT_EQ(std::string_view(buffer.data(), *recebido), "GET /retorno\r\n");
+    ASSERT_TRUE(*recebido);
+    EXPECT_EQ(std::string_view(buffer.data(), **recebido), "GET /retorno\r\n");
     ASSERT_TRUE(conexao->enviar("HTTP/1.1 200 OK\r\n"));
     ::shutdown(cliente, SD_SEND);
-    EXPECT_EQ(conexao->receber(buffer).value_or(99), 0u);
+    ASSERT_TRUE(escuta->esperar(conexoes, 5s));
+    auto fim = conexao->receber(buffer);
+    ASSERT_TRUE(fim) << fim.error();
+    EXPECT_EQ(*fim, std::optional<std::size_t>(0));
     ::closesocket(cliente);
 }
 
-// A read time-out is a failure of the receive, not an end of stream.
-TEST(EscutaLoopbackWindows, TempoDeLeituraEsgotadoEFalha) {
+// The wait ends for the one connection that speaks among silent ones, and for a connection
+// waiting to be taken, however many are open.
+TEST(EscutaLoopbackWindows, EsperaAcordaPorQualquerConexao) {
     auto escuta = EscutaLoopback::abrir_loopback();
     ASSERT_TRUE(escuta) << escuta.error();
     ASSERT_TRUE(escuta->nao_bloquear());
-    SOCKET cliente = conectar(escuta->porta());
-    auto conexao = aceitar_quando_vier(*escuta);
-    ASSERT_TRUE(conexao);
-    conexao->preparar_leitura(100ms);
-    std::array<char, 16> buffer{};
-    EXPECT_FALSE(conexao->receber(buffer));
-    ::closesocket(cliente);
+    std::vector<SOCKET> clientes;
+    std::vector<ConexaoLoopback> conexoes;
+    for (int i = 0; i < 70; ++i) {
+        clientes.push_back(conectar(escuta->porta()));
+        auto conexao = aceitar_quando_vier(*escuta);
+        ASSERT_TRUE(conexao);
+        conexoes.push_back(std::move(*conexao));
+    }
+    std::vector<const ConexaoLoopback*> todas;
+    for (const auto& conexao : conexoes)
+        todas.push_back(&conexao);
+
+    ASSERT_EQ(::send(clientes[63], "x", 1, 0), 1);
+    std::array<char, 8> buffer{};
+    std::optional<std::size_t> recebido;
+    // Bounded in count: the byte is on its way over loopback.
+    for (int i = 0; i < 100 && !recebido; ++i) {
+        ASSERT_TRUE(escuta->esperar(todas, 5s));
+        auto r = conexoes[63].receber(buffer);
+        ASSERT_TRUE(r) << r.error();
+        recebido = *r;
+    }
+    EXPECT_EQ(recebido, std::optional<std::size_t>(1));
+
+    SOCKET outro = conectar(escuta->porta());
+    EXPECT_TRUE(aceitar_quando_vier(*escuta));
+    for (SOCKET s : clientes)
+        ::closesocket(s);
+    ::closesocket(outro);
 }
 
 }  // namespace
