@@ -1,5 +1,6 @@
 #include "testes/apoio/outro_usuario.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
 #include <sys/socket.h>

@@ -1,6 +1,7 @@
 // The service's queue between local users: a user who keeps opening connections that send
 // nothing pushes out only their own, so another user's request is answered however slowly its
 // line comes. The clients run as users of their own, so root is needed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -12,6 +13,7 @@
 #include <memory>
 
 #include "apoio.h"
+#include "comum/protocolo.h"
 #include "testes/apoio/outro_usuario.h"
 
 namespace nuvra::teste {

@@ -113,6 +113,7 @@ TEST(Limites, EscritaRecusadaNaoDeixaStaging) {
 TEST(Limites, RegistroRecusadoDeixaAPastaComoEstava) {
     if (!no_linux()) GTEST_SKIP() << "process limits of Linux";
     ServicoSob s({"/usr/bin/prlimit", "--fsize=100", "--"});
+    fs::create_directories(s.programas);
     // A record naming this executable is past 100 bytes.
     const std::string exe_longo = "bin/" + std::string(80, 'p');
     const struct {
