@@ -14,6 +14,11 @@ void fixar_mascara_de_criacao();
 // inherited by a program started meanwhile, and the service's digests need none.
 void dispensar_configuracao_da_cripto();
 
+// A write past the process's file-size limit fails with the system's error instead of ending
+// the process, so the request fails and its clean-up runs. Programs the service starts get the
+// default back.
+void recusar_escrita_alem_do_limite();
+
 // Runs `servir` as the service the manager started: reports it running at once, and calls
 // `ao_parar` on another thread when the manager asks it to stop; returns once `servir` has
 // returned and the stop has been acted on. Fails at once, nothing run, when the manager did not

@@ -123,10 +123,13 @@ class EscutaLocal {
 
     // Waits for the next request, each connection's line read within `prazo` of its arrival.
     // On Linux the socket keeps listening and every waiting connection is read at once; the
-    // first whose line is in, in the order they came, is returned. A named pipe has one client
-    // at a time. Nothing when `despertador` rang, even while a line was being read: that
-    // connection is dropped unanswered. An error when this listener takes nobody any more: a
-    // new one must be opened.
+    // first whose line is in, in the order they came, is returned. The queue is fair between
+    // users: when it is full, only the user who holds the most waiting connections gives one
+    // up, never one that is sending its line. A named pipe has one client at a time. Once
+    // `despertador` has rung nobody new is taken and nothing more is read: the connections
+    // whose line was already in are still returned one by one, then nothing; the others are
+    // dropped unanswered (on a pipe, the one whose line was being read). An error when this
+    // listener takes nobody any more: a new one must be opened.
     [[nodiscard]] Resultado<std::optional<PedidoLocal>> proximo_pedido(
         const Despertador& despertador, std::size_t limite, std::chrono::milliseconds prazo);
     // Called once a reply is complete, with its connection still open: a named pipe makes its

@@ -48,6 +48,7 @@ void rodar_e_esperar(const std::filesystem::path& programa,
     sigemptyset(&padrao);
     sigaddset(&padrao, SIGPIPE);
     sigaddset(&padrao, SIGCHLD);
+    sigaddset(&padrao, SIGXFSZ);
     posix_spawnattr_setsigmask(&atributos, &vazio);
     posix_spawnattr_setsigdefault(&atributos, &padrao);
     posix_spawnattr_setflags(&atributos, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);

@@ -45,6 +45,10 @@ void fixar_mascara_de_criacao() {
     ::umask(022);
 }
 
+void recusar_escrita_alem_do_limite() {
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
 void dispensar_configuracao_da_cripto() {
     OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
 }

@@ -145,6 +145,7 @@ Resultado<void> diretamente(const Usuario& u, const std::filesystem::path& progr
             ::sigprocmask(SIG_SETMASK, &vazio, nullptr);
             ::signal(SIGPIPE, SIG_DFL);
             ::signal(SIGCHLD, SIG_DFL);
+            ::signal(SIGXFSZ, SIG_DFL);
             ::execve(argv[0], argv.data(), envp.data());
             relatar(errno);
         }

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -32,6 +33,8 @@ struct ConexaoLocal::Estado {
 // A connection whose request line is still being collected.
 struct Espera {
     int fd = -1;
+    // Whose it is; none when the kernel cannot tell (all such count as one user).
+    std::optional<std::uint32_t> uid;
     std::string linha;
     std::chrono::steady_clock::time_point prazo;
     std::optional<Resultado<std::string>> pronta;
@@ -215,10 +218,13 @@ void remover_socket_velho(const char* caminho) {
 
 }  // namespace
 
-// Each waiting connection holds a descriptor: past this many, a newcomer takes the place of the
-// one that has waited longest without sending its line, so connections held open on purpose
-// cannot keep a client that writes its request at once from being read.
+// Each waiting connection holds a descriptor. Past this many a newcomer takes the place of
+// another, and only of one whose user holds the most waiting connections, so one user who keeps
+// connections open on purpose pushes out nobody's but their own.
 constexpr std::size_t maximo_esperas = 64;
+// When that user has none that may give way, another user's newcomer still gets in, up to this
+// many in all; past it newcomers wait in the kernel's queue.
+constexpr std::size_t maximo_absoluto = 4 * maximo_esperas;
 constexpr int fila_do_kernel = 128;
 
 Resultado<EscutaLocal> EscutaLocal::abrir(const std::filesystem::path& caminho) {
@@ -266,13 +272,50 @@ void ler_disponivel(Espera& espera, std::size_t limite) {
     }
 }
 
+std::optional<std::uint32_t> uid_do_peer(int fd) {
+    ucred c{};
+    socklen_t n = sizeof c;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &c, &n) != 0 || n != sizeof c)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(c.uid);
+}
+
+// Only a connection that has sent nothing yet may give way: one whose line is coming in, within
+// its bound, is a client at work.
+bool pode_ceder(const Espera& espera) {
+    return !espera.pronta && espera.linha.empty();
+}
+
+// Makes room for `nova` when the queue is full: the user who holds the most waiting connections
+// (the newcomer's own on a tie) gives up their oldest that may give way. False when `nova` must
+// go instead: it is that user's, and none of theirs may give way.
+bool admitir(std::deque<Espera>& esperas, const Espera& nova) {
+    if (esperas.size() < maximo_esperas) return true;
+    std::map<std::optional<std::uint32_t>, std::size_t> por_usuario;
+    for (const auto& e : esperas)
+        ++por_usuario[e.uid];
+    auto maior = nova.uid;
+    std::size_t mais = ++por_usuario[nova.uid];
+    for (const auto& [uid, quantas] : por_usuario) {
+        if (quantas > mais) {
+            maior = uid;
+            mais = quantas;
+        }
+    }
+    const auto cede = std::ranges::find_if(
+        esperas, [&](const Espera& e) { return e.uid == maior && pode_ceder(e); });
+    if (cede == esperas.end()) return maior != nova.uid;
+    ::close(cede->fd);
+    esperas.erase(cede);
+    return true;
+}
+
 bool tem_vaga(const EscutaLocal::Estado& estado) {
-    return estado.esperas.size() < maximo_esperas ||
-           std::ranges::any_of(estado.esperas, [](const Espera& e) { return !e.pronta; });
+    return estado.esperas.size() < maximo_absoluto;
 }
 
 // Takes the connections the kernel holds, each read at once so that one whose line is already
-// in is never the one to give way.
+// in never gives way.
 Resultado<void> aceitar_novas(EscutaLocal::Estado& estado, std::size_t limite,
                               std::chrono::milliseconds prazo) {
     for (std::size_t i = 0; i < maximo_esperas && tem_vaga(estado); ++i) {
@@ -283,16 +326,25 @@ Resultado<void> aceitar_novas(EscutaLocal::Estado& estado, std::size_t limite,
             if (errno == EINTR || errno == ECONNABORTED) continue;
             return erro_atual();
         }
-        if (estado.esperas.size() >= maximo_esperas) {
-            const auto velha =
-                std::ranges::find_if(estado.esperas, [](const Espera& e) { return !e.pronta; });
-            ::close(velha->fd);
-            estado.esperas.erase(velha);
+        Espera nova{fd, uid_do_peer(fd), {}, std::chrono::steady_clock::now() + prazo, {}};
+        ler_disponivel(nova, limite);
+        if (admitir(estado.esperas, nova)) {
+            estado.esperas.push_back(std::move(nova));
+        } else {
+            ::close(fd);
         }
-        estado.esperas.push_back({fd, {}, std::chrono::steady_clock::now() + prazo, {}});
-        ler_disponivel(estado.esperas.back(), limite);
     }
     return {};
+}
+
+// The first connection, in the order they came, whose reading is over.
+std::optional<PedidoLocal> tirar_pronta(EscutaLocal::Estado& estado) {
+    const auto pronta =
+        std::ranges::find_if(estado.esperas, [](const Espera& e) { return e.pronta.has_value(); });
+    if (pronta == estado.esperas.end()) return std::nullopt;
+    PedidoLocal pedido{conexao(pronta->fd), std::move(*pronta->pronta)};
+    estado.esperas.erase(pronta);
+    return pedido;
 }
 
 }  // namespace
@@ -304,8 +356,9 @@ Resultado<std::optional<PedidoLocal>> EscutaLocal::proximo_pedido(const Desperta
     const int fd_despertador = despertador.estado().fd;
     std::vector<pollfd> vigiados;
     for (;;) {
-        // Looked at first, so a stop is seen even while requests keep coming.
-        if (despertador.estado().tocado.load()) return std::nullopt;
+        // Looked at first, so a stop is seen even while requests keep coming. From then on
+        // nobody new is taken and nothing more is read: only what was read in full is served.
+        if (despertador.estado().tocado.load()) return tirar_pronta(estado);
         vigiados.assign(1, pollfd{fd_despertador, POLLIN, 0});
         if (auto aceitas = aceitar_novas(estado, limite, prazo); !aceitas)
             return std::unexpected(aceitas.error());
@@ -316,13 +369,7 @@ Resultado<std::optional<PedidoLocal>> EscutaLocal::proximo_pedido(const Desperta
             if (!espera.pronta && espera.prazo <= agora)
                 espera.pronta = falha(texto_erro_sistema(ETIMEDOUT));
         }
-        if (auto pronta = std::ranges::find_if(
-                estado.esperas, [](const Espera& e) { return e.pronta.has_value(); });
-            pronta != estado.esperas.end()) {
-            PedidoLocal pedido{conexao(pronta->fd), std::move(*pronta->pronta)};
-            estado.esperas.erase(pronta);
-            return pedido;
-        }
+        if (auto pedido = tirar_pronta(estado)) return pedido;
         // Nobody is ready: wait for a newcomer, bytes, a bound or the stop.
         auto mais_cedo = std::chrono::steady_clock::time_point::max();
         for (const auto& espera : estado.esperas) {

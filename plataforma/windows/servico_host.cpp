@@ -62,6 +62,9 @@ void fixar_mascara_de_criacao() {}
 // The system's own digests (BCrypt) read no configuration file.
 void dispensar_configuracao_da_cripto() {}
 
+// No signal comes with a write the system refuses.
+void recusar_escrita_alem_do_limite() {}
+
 Resultado<void> hospedar_servico(const std::function<void()>& servir,
                                  std::function<void()> ao_parar) {
     servir_atual = &servir;

@@ -47,6 +47,7 @@ void ao_parar() {
 int iniciar_servico(const std::vector<std::string>& argumentos) {
     plataforma::fixar_mascara_de_criacao();
     plataforma::dispensar_configuracao_da_cripto();
+    plataforma::recusar_escrita_alem_do_limite();
     for (std::size_t i = 1; i < argumentos.size(); ++i) {
         if (argumentos[i] == "--console") {
             modo_console();

@@ -29,18 +29,19 @@ void remover(const fs::path& caminho) {
 }
 
 // Puts the staging folder in place of the version folder. An existing version folder is
-// swapped out in one step, so the name never stands empty or half-filled, and removed after.
-Resultado<void> por_no_lugar(const fs::path& staging, const fs::path& versao) {
+// swapped out in one step, so the name never stands empty or half-filled; its copy is left under
+// the staging name until the record names the new version. True when a copy was swapped out.
+Resultado<bool> por_no_lugar(const fs::path& staging, const fs::path& versao) {
     std::error_code ec;
     if (fs::is_directory(fs::symlink_status(versao, ec))) {
-        if (auto r = plataforma::trocar_pastas(staging, versao); !r) return r;
-        remover(staging);
-        return {};
+        if (auto r = plataforma::trocar_pastas(staging, versao); !r)
+            return std::unexpected(r.error());
+        return true;
     }
     remover(versao);
     fs::rename(staging, versao, ec);
     if (ec) return erro_sistema(ec);
-    return {};
+    return false;
 }
 
 // Before the staging folder took a name no version can have, it was the version followed by
@@ -119,16 +120,28 @@ Resultado<Instalado> instalar_pacote(const fs::path& programas, const AppCatalog
     fs::permissions(exe, static_cast<fs::perms>(modo_executavel), ec);
     if (auto r = plataforma::assentar_arquivo(exe); !r) return desistir(r.error());
 
-    if (auto r = por_no_lugar(staging, versao); !r) return desistir(r.error());
+    const auto trocada = por_no_lugar(staging, versao);
+    if (!trocada) return desistir(trocada.error());
+    // Until the record names the new version, a failure puts the folder back as it was: the
+    // copy swapped out returns, a new version folder goes.
+    const auto desfazer = [&](std::string erro) {
+        if (*trocada) {
+            (void)plataforma::trocar_pastas(staging, versao);
+        } else {
+            remover(versao);
+        }
+        return desistir(std::move(erro));
+    };
     // The version folder's new name is on disk before the record that names it.
-    if (auto r = plataforma::assentar_entradas(pasta); !r) return std::unexpected(r.error());
+    if (auto r = plataforma::assentar_entradas(pasta); !r) return desfazer(r.error());
 
     Instalado registro{
         entrada.versao, entrada.exe,
         versao_anterior(anterior_registro ? std::optional(anterior_registro->versao) : std::nullopt,
                         entrada.versao),
         false};
-    if (auto r = gravar_instalado(pasta, registro); !r) return std::unexpected(r.error());
+    if (auto r = gravar_instalado(pasta, registro); !r) return desfazer(r.error());
+    remover(staging);
     limpar_versoes(pasta, registro.versao, registro.anterior);
     return registro;
 }

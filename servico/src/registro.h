@@ -10,7 +10,7 @@
 namespace nuvra::servico {
 
 // Writes atual.json.tmp in the program folder, flushes it to disk, renames it over atual.json
-// and flushes the folder.
+// and flushes the folder. On a failure atual.json is unchanged and atual.json.tmp is gone.
 [[nodiscard]] Resultado<void> gravar_instalado(const std::filesystem::path& pasta_programa,
                                                const Instalado& registro);
 

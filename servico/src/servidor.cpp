@@ -36,8 +36,9 @@ void responder_e_escrever(const Raizes& raizes, plataforma::PedidoLocal& pedido,
 void servir_pipe(const Raizes& raizes, const std::atomic<bool>& parar,
                  const plataforma::Despertador& despertador, const OpcoesServidor& opcoes) {
     std::optional<plataforma::EscutaLocal> escuta;
-    while (!parar.load()) {
+    for (;;) {
         if (!escuta) {
+            if (parar.load()) return;
             auto nova = plataforma::EscutaLocal::abrir(opcoes.socket);
             if (nova) {
                 escuta.emplace(std::move(*nova));
@@ -54,8 +55,8 @@ void servir_pipe(const Raizes& raizes, const std::atomic<bool>& parar,
             escuta.reset();
             continue;
         }
-        // Rung: the flag is read again.
-        if (!*pedido) continue;
+        // Rung, and every request read in full before the stop has been answered.
+        if (!*pedido) return;
         // A request that has been read is answered, whatever the flag says meanwhile.
         responder_e_escrever(raizes, **pedido, opcoes);
         if (!escuta->admitir_novas()) escuta.reset();

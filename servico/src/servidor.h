@@ -16,8 +16,8 @@ struct OpcoesServidor {
     std::chrono::milliseconds prazo_conexao = plataforma::prazo_conexao_padrao;
 };
 
-// Returns only when it finds `parar` set. Whoever sets it rings `despertador` afterwards, so a
-// server waiting for clients wakes up.
+// Returns once `parar` is set and the requests read in full by then are answered. Whoever sets
+// it rings `despertador` afterwards, so a server waiting for clients wakes up.
 void servir_pipe(const Raizes& raizes, const std::atomic<bool>& parar,
                  const plataforma::Despertador& despertador, const OpcoesServidor& opcoes = {});
 

@@ -117,6 +117,31 @@ TEST(Escuta, DespertadorTerminaAEspera) {
     EXPECT_FALSE(pedido->has_value());
 }
 
+// After a stop nobody new is taken and nothing more is read, but every connection whose line
+// was read in full before it is still handed over, in the order they came; then nothing.
+TEST(Escuta, ParadaEntregaOQueJaFoiLido) {
+    Sandbox sb;
+    const auto socket = sb.raiz / "s.sock";
+    auto escuta = abrir(socket);
+    plataforma::Despertador despertador;
+    std::vector<plataforma::ConexaoLocal> clientes;
+    for (const std::string enviado : {"a\n", "b\n", "meia "}) {
+        auto c = plataforma::conectar_local(socket);
+        ASSERT_TRUE(c.has_value());
+        ASSERT_TRUE(c->escrever(enviado).has_value());
+        clientes.push_back(std::move(*c));
+    }
+    // All three are taken and read together; the first is handed over.
+    EXPECT_EQ(linha_de(escuta, despertador), "a\n");
+    despertador.despertar();
+    ASSERT_TRUE(clientes[2].escrever("linha\n").has_value());
+    auto depois = plataforma::conectar_local(socket);
+    ASSERT_TRUE(depois.has_value());
+    ASSERT_TRUE(depois->escrever("d\n").has_value());
+    EXPECT_EQ(linha_de(escuta, despertador), "b\n");
+    EXPECT_EQ(linha_de(escuta, despertador), "<nenhum pedido>");
+}
+
 TEST(Escuta, AbrirTiraSocketVelhoDeOutraExecucao) {
     Sandbox sb;
     const auto socket = sb.raiz / "s.sock";

@@ -1,10 +1,8 @@
 // The real service under what the system can refuse it (threads, file sizes), and watched by
 // strace for what it asks of the system: which flushes, in which order, and descriptors that no
 // program it starts inherits. Linux only: the Windows run does not take these suites.
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +15,7 @@
 
 #include "apoio.h"
 #include "comum/base64.h"
+#include "testes/apoio/outro_usuario.h"
 
 namespace nuvra::teste {
 namespace {
@@ -73,7 +72,6 @@ class ServicoSob {
     std::optional<ServicoReal> servico_;
 };
 
-constexpr uid_t ninguem = 65534;
 const std::vector<std::string> sem_threads = {"/usr/bin/setpriv",
                                               "--reuid=65534",
                                               "--regid=65534",
@@ -95,43 +93,62 @@ fs::path pacote(const fs::path& pasta, const std::map<std::string, std::string>&
     return zip;
 }
 
-// One exchange from a process of its own that runs as the user the limited service runs as (a
-// client whose files the service reads as that client) and ends once it has the answer, as the
-// app does.
-std::string trocar_como_ninguem(const fs::path& socket, const std::string& linha) {
-    int canal[2];
-    if (::pipe(canal) != 0) return "";
-    const pid_t cliente = ::fork();
-    if (cliente < 0) return "";
-    if (cliente == 0) {
-        ::close(canal[0]);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(ninguem) != 0 || ::setuid(ninguem) != 0)
-            ::_exit(1);
-        const std::string resposta = trocar(socket, linha);
-        [[maybe_unused]] auto n = ::write(canal[1], resposta.data(), resposta.size());
-        ::_exit(0);
-    }
-    ::close(canal[1]);
-    std::string resposta;
-    char bloco[4096];
-    for (ssize_t n; (n = ::read(canal[0], bloco, sizeof bloco)) > 0;)
-        resposta.append(bloco, static_cast<std::size_t>(n));
-    ::close(canal[0]);
-    ::waitpid(cliente, nullptr, 0);
-    return resposta;
-}
-
 // A write that the system refuses part-way (a file-size limit stands in for a full disk) fails
 // the install with the system's text, and takes the staging folder with it: left behind, it
-// would keep a full disk full.
+// would keep a full disk full. The limit's signal is left as the system sends it: the service
+// itself must not die of it.
 TEST(Limites, EscritaRecusadaNaoDeixaStaging) {
     if (!no_linux()) GTEST_SKIP() << "process limits of Linux";
-    // 64 blocks of 512 bytes; the signal the limit sends is ignored, so the write fails instead.
-    ServicoSob s({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 64; exec \"$0\" \"$@\""});
+    // 64 blocks of 512 bytes.
+    ServicoSob s({"/bin/sh", "-c", "ulimit -f 64; exec \"$0\" \"$@\""});
     const auto zip = pacote(s.pasta, {{"app", "x"}, {"grande.bin", std::string(100'000, 'g')}});
     EXPECT_EQ(instalar_pacote(s.socket, "cheio", "1", "app", zip),
               nlohmann::json::parse(falha("File too large (os error 27)")));
     EXPECT_EQ(arvore(s.programas), (std::vector<std::string>{"cheio/"}));
+}
+
+// The record refused after the version folder was put in place (a disk that fills right then;
+// a file-size limit that the package's files pass and the record does not stands in for it):
+// the programs folder is left as it was, nothing unrecorded and no half record in it.
+TEST(Limites, RegistroRecusadoDeixaAPastaComoEstava) {
+    if (!no_linux()) GTEST_SKIP() << "process limits of Linux";
+    ServicoSob s({"/usr/bin/prlimit", "--fsize=100", "--"});
+    fs::create_directories(s.programas);
+    // A record naming this executable is past 100 bytes.
+    const std::string exe_longo = "bin/" + std::string(80, 'p');
+    const struct {
+        const char* id;
+        std::optional<std::string> instalada;
+        std::string versao;
+    } casos[] = {
+        {"primeira", std::nullopt, "1"},
+        {"outra-versao", "1", "2"},
+        {"mesma-versao", "1", "1"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.id);
+        const fs::path pasta = s.programas / c.id;
+        std::string registro;
+        if (c.instalada) {
+            fs::create_directories(s.pasta / c.id / "antes");
+            const auto antes = pacote(s.pasta / c.id / "antes", {{"app", "antes"}});
+            ASSERT_EQ(instalar_pacote(s.socket, c.id, *c.instalada, "app", antes)["ok"], true);
+            registro = ler(pasta / "atual.json");
+        }
+        auto esperada = arvore(s.programas);
+        if (!c.instalada) esperada.push_back(std::string(c.id) + "/");
+        std::ranges::sort(esperada);
+
+        fs::create_directories(s.pasta / c.id / "novo");
+        const auto novo = pacote(s.pasta / c.id / "novo", {{exe_longo, "novo"}});
+        EXPECT_EQ(instalar_pacote(s.socket, c.id, c.versao, exe_longo, novo),
+                  nlohmann::json::parse(falha("File too large (os error 27)")));
+        EXPECT_EQ(arvore(s.programas), esperada);
+        if (c.instalada) {
+            EXPECT_EQ(ler(pasta / "atual.json"), registro);
+            EXPECT_EQ(ler(pasta / *c.instalada / "app"), "antes");
+        }
+    }
 }
 
 // With no thread to be had (as a user allowed one process), each part that works on threads of
@@ -161,7 +178,7 @@ TEST(Limites, SemThreadsOPedidoAindaEAtendido) {
                                    {"assinatura", assinar(m)},
                                    {"id", p.id},
                                    {"arquivo", zip.string()}};
-    const std::string resposta = trocar_como_ninguem(s.socket, pedido.dump() + "\n");
+    const std::string resposta = trocar_como(ninguem, s.socket, {pedido.dump() + "\n"});
     ASSERT_TRUE(nlohmann::json::accept(resposta)) << resposta;
     const auto r = nlohmann::json::parse(resposta);
     ASSERT_EQ(r["ok"], true) << r;
@@ -187,7 +204,7 @@ TEST(Limites, SemThreadAEntregaRodaDepoisDaResposta) {
                                    {"arquivo", programa.string()},
                                    {"assinatura", codificar_base64(ler(assinatura))}};
     // The hand-off waits for the client to end.
-    const std::string resposta = trocar_como_ninguem(s.socket, pedido.dump() + "\n");
+    const std::string resposta = trocar_como(ninguem, s.socket, {pedido.dump() + "\n"});
     EXPECT_EQ(resposta, R"({"ok":true,"resultado":"feche o Dorvi"})"
                         "\n");
     const auto log = s.dados / "Nuvra" / "servico.log";

@@ -52,7 +52,7 @@ TEST_F(Registro, FalhasComOTextoDoSistema) {
     const Instalado r{"1.0", "a.exe", std::nullopt, false};
     EXPECT_EQ(gravar_instalado(pasta / "nao-existe", r), falha(texto_erro_sistema(ENOENT)));
 
-    // atual.json is a folder: the move fails, and the record stays in atual.json.tmp.
+    // atual.json is a folder: the move fails, and nothing is left beside it.
     fs::create_directory(pasta / "atual.json");
     fs::create_directory(pasta / "atual.json" / "dentro");
     const auto resultado = gravar_instalado(pasta, r);
@@ -60,7 +60,8 @@ TEST_F(Registro, FalhasComOTextoDoSistema) {
     EXPECT_TRUE(resultado.error().ends_with(" (os error " + std::to_string(EISDIR) + ")") ||
                 resultado.error().ends_with(" (os error " + std::to_string(ENOTEMPTY) + ")"))
         << resultado.error();
-    EXPECT_EQ(ler(pasta / "atual.json.tmp"), texto_atual_json(r));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(pasta / "atual.json.tmp")));
+    EXPECT_TRUE(fs::exists(pasta / "atual.json" / "dentro"));
 }
 
 TEST_F(Registro, AtualIlegivelNaoEhRegistro) {
