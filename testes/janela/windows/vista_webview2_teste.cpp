@@ -1,29 +1,39 @@
 // The WebView2 shell driven through test doubles of the SDK's interfaces: Wine has no WebView2
 // runtime, so the environment, controller, view and event arguments are the tests' own, built on
 // bases generated from the SDK's WebView2.h. What the runtime itself would do with the calls
-// (render, run the script) is out of reach here.
+// (render, run the script, end its processes) is out of reach here: the doubles answer as the
+// SDK documents, at once or later from the message loop.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <wrl/client.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "dorvi/config/aplicativo.h"
 #include "dorvi/src/aplicativo_shell.h"
 #include "dorvi/src/dados.h"
 #include "dorvi/src/ponte.h"
+#include "dorvi/src/windows/aplicativo_windows.h"
+#include "dorvi/src/windows/janela.h"
 #include "dorvi/src/windows/vista_webview2.h"
 #include "plataforma/windows/texto_largo.h"
+#include "testes/apoio/caixa.h"
+#include "testes/apoio/processo.h"
 #include "testes/integracao/windows/apoio_windows.h"
 #include "webview2_bases.h"
 
 namespace nuvra::teste {
 namespace {
+
+using namespace std::chrono_literals;
 
 using dorvi::AplicativoShell;
 using dorvi::VistaWeb;
@@ -56,6 +66,40 @@ ComPtr<T> novo(A&&... argumentos) {
     return ponteiro;
 }
 
+// Work the doubles leave for this thread's message loop, as the runtime answers later.
+std::vector<std::function<void()>>& pendentes() {
+    static std::vector<std::function<void()>> tarefas;
+    return tarefas;
+}
+void CALLBACK ao_temporizador(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    auto tarefas = std::move(pendentes());
+    pendentes().clear();
+    for (auto& tarefa : tarefas) tarefa();
+}
+void depois(std::function<void()> tarefa) {
+    pendentes().push_back(std::move(tarefa));
+    SetTimer(nullptr, 0, 0, ao_temporizador);
+}
+
+// When a double answers an asynchronous call.
+enum class Conclusao { ja, depois, nunca };
+
+template <typename Handler, typename... A>
+void concluir(Conclusao quando, Handler* h, A... argumentos) {
+    if (quando == Conclusao::ja) h->Invoke(argumentos...);
+    if (quando == Conclusao::depois)
+        depois([h = ComPtr<Handler>(h), argumentos...] { h->Invoke(argumentos...); });
+}
+
+const HRESULT recusa = HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+
+// What a double is told to refuse: the name of one call of the SDK, or none.
+struct Falhas {
+    std::string chamada;
+    bool em(std::string_view nome) const { return chamada == nome; }
+};
+
 class FalsaResposta final : public BaseICoreWebView2WebResourceResponse {
   public:
     int status = 0;
@@ -65,61 +109,130 @@ class FalsaResposta final : public BaseICoreWebView2WebResourceResponse {
 
 class FalsaVista final : public BaseICoreWebView2 {
   public:
+    explicit FalsaVista(const Falhas& f) : falhas(f) {}
+
     HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
         LPCWSTR javaScript,
-        ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler*) override {
+        ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* h) override {
+        if (falhas.em("AddScriptToExecuteOnDocumentCreated")) return recusa;
         ordem.push_back("script");
         script = javaScript;
+        concluir(Conclusao::ja, h, falhas.em("script concluído") ? recusa : S_OK,
+                 static_cast<LPCWSTR>(L"1"));
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
+        if (falhas.em("Navigate")) return recusa;
         ordem.push_back("navegar " + estreito(uri));
         return S_OK;
     }
+    HRESULT STDMETHODCALLTYPE Reload() override {
+        ordem.push_back("recarregar");
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
+        if (falhas.em("PostWebMessageAsJson")) return recusa;
         postadas.push_back(estreito(json));
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(
         LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT contexto) override {
+        if (falhas.em("AddWebResourceRequestedFilter")) return recusa;
         filtros.push_back({uri, contexto});
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* h,
-                                                     EventRegistrationToken*) override {
-        ao_mensagem = h;
+    HRESULT STDMETHODCALLTYPE get_BrowserProcessId(UINT32* pid) override {
+        *pid = navegador;
         return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* h,
+                                                     EventRegistrationToken* t) override {
+        return registrar("add_WebMessageReceived", ao_mensagem, h, t);
     }
     HRESULT STDMETHODCALLTYPE add_WebResourceRequested(
-        ICoreWebView2WebResourceRequestedEventHandler* h, EventRegistrationToken*) override {
-        ao_pedido = h;
-        return S_OK;
+        ICoreWebView2WebResourceRequestedEventHandler* h, EventRegistrationToken* t) override {
+        return registrar("add_WebResourceRequested", ao_pedido, h, t);
     }
     HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* h,
-                                                     EventRegistrationToken*) override {
-        ao_navegar = h;
-        return S_OK;
+                                                     EventRegistrationToken* t) override {
+        return registrar("add_NavigationStarting", ao_navegar, h, t);
     }
     HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* h,
-                                                     EventRegistrationToken*) override {
-        ao_nova_janela = h;
-        return S_OK;
+                                                     EventRegistrationToken* t) override {
+        return registrar("add_NewWindowRequested", ao_nova_janela, h, t);
+    }
+    HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* h,
+                                                EventRegistrationToken* t) override {
+        return registrar("add_ProcessFailed", ao_falhar, h, t);
+    }
+    HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventRegistrationToken t) override {
+        return remover(t);
+    }
+    HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventRegistrationToken t) override {
+        return remover(t);
+    }
+    HRESULT STDMETHODCALLTYPE remove_NavigationStarting(EventRegistrationToken t) override {
+        return remover(t);
+    }
+    HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken t) override {
+        return remover(t);
+    }
+    HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken t) override {
+        return remover(t);
     }
 
+    const Falhas& falhas;
+    UINT32 navegador = 0;
     std::vector<std::string> ordem;
     std::wstring script;
     std::vector<std::pair<std::wstring, COREWEBVIEW2_WEB_RESOURCE_CONTEXT>> filtros;
     std::vector<std::string> postadas;
+    // The tokens handed out and not yet taken back.
+    std::vector<INT64> fichas;
     ComPtr<ICoreWebView2WebMessageReceivedEventHandler> ao_mensagem;
     ComPtr<ICoreWebView2WebResourceRequestedEventHandler> ao_pedido;
     ComPtr<ICoreWebView2NavigationStartingEventHandler> ao_navegar;
     ComPtr<ICoreWebView2NewWindowRequestedEventHandler> ao_nova_janela;
+    ComPtr<ICoreWebView2ProcessFailedEventHandler> ao_falhar;
+
+  private:
+    template <typename H>
+    HRESULT registrar(std::string_view nome, ComPtr<H>& guardado, H* h, EventRegistrationToken* t) {
+        if (falhas.em(nome)) return recusa;
+        guardado = h;
+        t->value = ++ultima_ficha;
+        fichas.push_back(t->value);
+        return S_OK;
+    }
+    HRESULT remover(EventRegistrationToken t) {
+        std::erase(fichas, t.value);
+        return S_OK;
+    }
+    INT64 ultima_ficha = 0;
 };
 
 class FalsoControle final : public BaseICoreWebView2Controller {
   public:
+    explicit FalsoControle(const Falhas& f) : falhas(f), vista(novo<FalsaVista>(f)) {}
+
     HRESULT STDMETHODCALLTYPE put_Bounds(RECT area) override {
+        if (falhas.em("put_Bounds")) return recusa;
         limites = area;
+        chamadas.push_back("limites");
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visivel) override {
+        if (falhas.em("put_IsVisible")) return recusa;
+        chamadas.push_back(visivel ? "visível" : "escondida");
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
+        chamadas.push_back("movida");
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Close() override {
+        chamadas.push_back("fechada");
+        if (ao_fechar) ao_fechar();
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** v) override {
@@ -131,16 +244,34 @@ class FalsoControle final : public BaseICoreWebView2Controller {
         return S_OK;
     }
 
+    // The last call that showed or hid the view.
+    std::string visibilidade() const {
+        for (auto c = chamadas.rbegin(); c != chamadas.rend(); ++c)
+            if (*c == "visível" || *c == "escondida") return *c;
+        return "";
+    }
+
+    const Falhas& falhas;
     RECT limites{-1, -1, -1, -1};
     int focos = 0;
-    ComPtr<FalsaVista> vista = novo<FalsaVista>();
+    std::vector<std::string> chamadas;
+    std::function<void()> ao_fechar;
+    ComPtr<FalsaVista> vista;
 };
 
 class FalsoAmbiente final : public BaseICoreWebView2Environment {
   public:
+    FalsoAmbiente(const Falhas& f, Conclusao q) : quando(q), controle(novo<FalsoControle>(f)) {}
+
     HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
         HWND, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* h) override {
-        return h->Invoke(S_OK, controle.Get());
+        const Falhas& falhas = controle->falhas;
+        if (falhas.em("CreateCoreWebView2Controller")) return recusa;
+        if (falhas.em("controle concluído"))
+            concluir(quando, h, recusa, static_cast<ICoreWebView2Controller*>(nullptr));
+        else
+            concluir(quando, h, S_OK, static_cast<ICoreWebView2Controller*>(controle.Get()));
+        return S_OK;
     }
     HRESULT STDMETHODCALLTYPE
     CreateWebResourceResponse(IStream* conteudo, int status, LPCWSTR razao, LPCWSTR cabecalhos,
@@ -157,7 +288,8 @@ class FalsoAmbiente final : public BaseICoreWebView2Environment {
         return S_OK;
     }
 
-    ComPtr<FalsoControle> controle = novo<FalsoControle>();
+    Conclusao quando;
+    ComPtr<FalsoControle> controle;
 };
 
 class FalsoPedido final : public BaseICoreWebView2WebResourceRequest {
@@ -178,9 +310,11 @@ class FalsosArgsPedido final : public BaseICoreWebView2WebResourceRequestedEvent
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* r) override {
+        if (recusar) return recusa;
         resposta = static_cast<FalsaResposta*>(r);
         return S_OK;
     }
+    bool recusar = false;
     ComPtr<FalsoPedido> pedido;
     ComPtr<FalsaResposta> resposta;
 };
@@ -214,6 +348,16 @@ class FalsosArgsNavegacao final : public BaseICoreWebView2NavigationStartingEven
     BOOL cancelada = FALSE;
 };
 
+class FalsosArgsFalha final : public BaseICoreWebView2ProcessFailedEventArgs {
+  public:
+    explicit FalsosArgsFalha(COREWEBVIEW2_PROCESS_FAILED_KIND t) : tipo(t) {}
+    HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* t) override {
+        *t = tipo;
+        return S_OK;
+    }
+    COREWEBVIEW2_PROCESS_FAILED_KIND tipo;
+};
+
 class FalsosArgsJanela final : public BaseICoreWebView2NewWindowRequestedEventArgs {
   public:
     HRESULT STDMETHODCALLTYPE put_Handled(BOOL t) override {
@@ -238,23 +382,55 @@ class AppComVista final : public AplicativoShell {
     }
 };
 
+// Hands out a fresh environment at every call, as the loader does; keeps them all.
+struct Ambientes {
+    Falhas falhas;
+    Conclusao quando = Conclusao::ja;
+    std::vector<ComPtr<FalsoAmbiente>> criados;
+
+    dorvi::FabricaAmbiente fabrica() {
+        return [this]() -> Resultado<ComPtr<ICoreWebView2Environment>> {
+            criados.push_back(novo<FalsoAmbiente>(falhas, quando));
+            return ComPtr<ICoreWebView2Environment>(criados.back());
+        };
+    }
+};
+
+// The application's log, in a data folder of the test's own.
+class Log {
+  public:
+    Log() { fs::create_directories(arquivo_.parent_path()); }
+    std::string conteudo() const { return ler_arquivo(arquivo_); }
+    bool tem(std::string_view linha) const {
+        return conteudo().find(" " + std::string(linha) + "\n") != std::string::npos;
+    }
+
+  private:
+    Caixa caixa_;
+    PastaDadosDoUsuario dados_{caixa_.raiz()};
+    fs::path arquivo_ = caixa_ / "Nuvra" / "dorvi.log";
+};
+
 class VistaWebView2 : public ::testing::Test {
   protected:
     void SetUp() override {
         janela = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
                                  nullptr);
-        auto vista = dorvi::montar_vista(ambiente.Get(), janela, app);
+        auto vista = dorvi::montar_vista(ambientes.fabrica(), janela, app);
         ASSERT_TRUE(vista) << vista.error();
         app.vista = std::move(*vista);
     }
     void TearDown() override { DestroyWindow(janela); }
 
-    FalsaVista& pagina() { return *ambiente->controle->vista.Get(); }
+    FalsoAmbiente& ambiente() { return *ambientes.criados.back().Get(); }
+    FalsoControle& controle() { return *ambiente().controle.Get(); }
+    FalsaVista& pagina() { return *controle().vista.Get(); }
 
-    ComPtr<FalsaResposta> pedir(const std::wstring& uri) {
+    ComPtr<FalsosArgsPedido> pedir(const std::wstring& uri, bool recusar = false) {
         auto args = novo<FalsosArgsPedido>(uri);
+        args->recusar = recusar;
         pagina().ao_pedido->Invoke(&pagina(), args.Get());
-        return args->resposta;
+        return args;
     }
     void postar_da_pagina(const std::wstring& origem, const std::string& json) {
         auto args = novo<FalsosArgsMensagem>(origem, largo(json));
@@ -262,7 +438,7 @@ class VistaWebView2 : public ::testing::Test {
     }
 
     HWND janela = nullptr;
-    ComPtr<FalsoAmbiente> ambiente = novo<FalsoAmbiente>();
+    Ambientes ambientes;
     AppComVista app;
 };
 
@@ -295,7 +471,7 @@ TEST_F(VistaWebView2, OsArquivosEmbutidosSaoServidosDaMemoriaComAPoliticaNoHtml)
           Caso{L"https://dorvi.localhost/fonts/inter-400.woff2", "fonts/inter-400.woff2",
                L"font/woff2"}}) {
         SCOPED_TRACE(estreito(c.uri));
-        auto resposta = pedir(c.uri);
+        auto resposta = pedir(c.uri)->resposta;
         ASSERT_TRUE(resposta);
         EXPECT_EQ(resposta->status, 200);
         EXPECT_EQ(resposta->razao, L"OK");
@@ -305,7 +481,7 @@ TEST_F(VistaWebView2, OsArquivosEmbutidosSaoServidosDaMemoriaComAPoliticaNoHtml)
                   std::wstring(c.tipo) == L"text/html" ? tipo + politica : tipo);
     }
     // Another origin's requests are left to the web view.
-    EXPECT_FALSE(pedir(L"https://exemplo.com/dorvi.css"));
+    EXPECT_FALSE(pedir(L"https://exemplo.com/dorvi.css")->resposta);
 }
 
 TEST_F(VistaWebView2, ChamadasDaPaginaSaoRespondidasPelaPonte) {
@@ -356,12 +532,254 @@ TEST_F(VistaWebView2, NavegarParaForaENovasJanelasSaoRecusados) {
 TEST_F(VistaWebView2, AVistaSegueAAreaDaJanelaEOFoco) {
     RECT cliente{};
     GetClientRect(janela, &cliente);
-    EXPECT_TRUE(EqualRect(&ambiente->controle->limites, &cliente));
+    EXPECT_TRUE(EqualRect(&controle().limites, &cliente));
     const RECT area{0, 0, 800, 600};
     app.vista->ajustar(area);
-    EXPECT_TRUE(EqualRect(&ambiente->controle->limites, &area));
+    EXPECT_TRUE(EqualRect(&controle().limites, &area));
     app.vista->focar();
-    EXPECT_EQ(ambiente->controle->focos, 1);
+    EXPECT_EQ(controle().focos, 1);
+}
+
+TEST_F(VistaWebView2, CriadaEscondidaNaJanelaAindaEscondida) {
+    EXPECT_EQ(controle().chamadas, (std::vector<std::string>{"limites", "escondida"}));
+}
+
+TEST_F(VistaWebView2, UmaRespostaOuMensagemRecusadaFicaNoLog) {
+    Log log;
+    EXPECT_FALSE(pedir(L"https://dorvi.localhost/dorvi.css", true)->resposta);
+    ambientes.falhas.chamada = "PostWebMessageAsJson";
+    ASSERT_TRUE(app.emitir("atualizado", "x"));
+    const std::string texto = texto_erro_sistema(ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(log.tem("a página (WebView2) não recebeu /dorvi.css: " + texto)) << log.conteudo();
+    EXPECT_TRUE(log.tem("a página (WebView2) não recebeu uma mensagem: " + texto)) << log.conteudo();
+}
+
+TEST_F(VistaWebView2, UmProcessoQueFalhaRecarregaOuRecriaAVista) {
+    Log log;
+    struct Caso {
+        COREWEBVIEW2_PROCESS_FAILED_KIND tipo;
+        bool recarrega, recria;
+        const char* linha;
+    };
+    for (const auto& c : {
+             Caso{COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, true, false,
+                  "a página (WebView2) foi recarregada: o processo da página terminou"},
+             Caso{COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE, true, false,
+                  "a página (WebView2) foi recarregada: o processo da página não responde"},
+             Caso{COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED, false, false, nullptr},
+             Caso{COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED, false, true,
+                  "a visão da página (WebView2) foi recriada: o navegador dela terminou"},
+         }) {
+        SCOPED_TRACE(static_cast<int>(c.tipo));
+        ComPtr<FalsoAmbiente> antigo = ambientes.criados.back();
+        FalsaVista& vista = *antigo->controle->vista.Get();
+        vista.ordem.clear();
+        auto args = novo<FalsosArgsFalha>(c.tipo);
+        vista.ao_falhar->Invoke(&vista, args.Get());
+
+        EXPECT_EQ(vista.ordem, c.recarrega ? std::vector<std::string>{"recarregar"}
+                                           : std::vector<std::string>{});
+        EXPECT_EQ(ambientes.criados.back() != antigo, c.recria);
+        if (c.linha) EXPECT_TRUE(log.tem(c.linha)) << log.conteudo();
+        if (!c.recria) continue;
+        // The lost view lets go of everything; the new one is registered and loaded again,
+        // and the bridge speaks through it.
+        EXPECT_TRUE(vista.fichas.empty());
+        EXPECT_EQ(antigo->controle->chamadas.back(), "fechada");
+        EXPECT_EQ(pagina().ordem,
+                  (std::vector<std::string>{"script", "navegar https://dorvi.localhost/"}));
+        EXPECT_EQ(pagina().fichas.size(), 5u);
+        postar_da_pagina(L"https://dorvi.localhost/", R"({"id":3,"cmd":"x"})");
+        EXPECT_EQ(pagina().postadas,
+                  (std::vector<std::string>{R"({"id":3,"ok":false,"erro":"comando não encontrado: x"})"}));
+        EXPECT_TRUE(vista.postadas.empty());
+    }
+}
+
+TEST_F(VistaWebView2, UmNavegadorQueNaoVoltaETentadoDeNovoAoMostrar) {
+    Log log;
+    ambientes.falhas.chamada = "Navigate";
+    auto args = novo<FalsosArgsFalha>(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+    pagina().ao_falhar->Invoke(&pagina(), args.Get());
+    EXPECT_TRUE(log.tem("a visão da página (WebView2) não pôde ser recriada: " +
+                        texto_erro_sistema(ERROR_ACCESS_DENIED)))
+        << log.conteudo();
+
+    ambientes.falhas.chamada.clear();
+    app.vista->exibir(true);
+    EXPECT_EQ(ambientes.criados.size(), 3u);
+    EXPECT_EQ(pagina().ordem,
+              (std::vector<std::string>{"script", "navegar https://dorvi.localhost/"}));
+}
+
+TEST_F(VistaWebView2, FecharEsperaONavegadorSair) {
+    struct Caso {
+        const char* nome;
+        bool sai;
+    };
+    for (const auto& c : {Caso{"sai depois de fechada", true}, Caso{"não sai", false}}) {
+        SCOPED_TRACE(c.nome);
+        Processo navegador({utf8(do_host(DORMIR_EXE))});
+        auto vista = dorvi::montar_vista(ambientes.fabrica(), janela, app,
+                                         {.saida_navegador = c.sai ? 60s : 50ms});
+        ASSERT_TRUE(vista) << vista.error();
+        pagina().navegador = static_cast<UINT32>(navegador.pid());
+        // The browser leaves only once the view is closed, and not at once.
+        controle().ao_fechar = [&] {
+            if (c.sai) depois([&] { navegador.parar(); });
+        };
+        (*vista)->fechar();
+        EXPECT_EQ(controle().chamadas.back(), "fechada");
+        EXPECT_TRUE(pagina().fichas.empty());
+        EXPECT_EQ(navegador.esperar_por(0ms).has_value(), c.sai);
+    }
+}
+
+// Each call of the set-up that fails ends the start with the system's text for its code, and a
+// controller already made is closed again.
+TEST(VistaWebView2Montagem, CadaChamadaQueFalhaImpedeAMontagem) {
+    HWND janela =
+        CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    for (const char* chamada :
+         {"CreateCoreWebView2Controller", "controle concluído", "put_Bounds", "put_IsVisible",
+          "AddScriptToExecuteOnDocumentCreated", "script concluído", "add_WebMessageReceived",
+          "AddWebResourceRequestedFilter", "add_WebResourceRequested", "add_NavigationStarting",
+          "add_NewWindowRequested", "add_ProcessFailed", "Navigate"}) {
+        SCOPED_TRACE(chamada);
+        Ambientes ambientes{.falhas = {chamada}};
+        AppComVista app;
+        auto vista = dorvi::montar_vista(ambientes.fabrica(), janela, app);
+        ASSERT_FALSE(vista);
+        EXPECT_EQ(vista.error(), "a visão da página (WebView2) não pôde ser criada: " +
+                                     texto_erro_sistema(ERROR_ACCESS_DENIED));
+        const auto& chamadas = ambientes.criados.back()->controle->chamadas;
+        const bool criado = std::string_view(chamada) != "CreateCoreWebView2Controller" &&
+                            std::string_view(chamada) != "controle concluído";
+        EXPECT_EQ(!chamadas.empty() && chamadas.back() == "fechada", criado);
+    }
+    DestroyWindow(janela);
+}
+
+// The runtime answers from the message loop: within the deadline the view is made, past it the
+// start fails with the system's timeout text.
+TEST(VistaWebView2Montagem, ACriacaoTemPrazo) {
+    HWND janela =
+        CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    struct Caso {
+        const char* nome;
+        Conclusao quando;
+        bool criada;
+    };
+    for (const auto& c : {Caso{"mais tarde", Conclusao::depois, true},
+                          Caso{"nunca", Conclusao::nunca, false}}) {
+        SCOPED_TRACE(c.nome);
+        Ambientes ambientes{.quando = c.quando};
+        AppComVista app;
+        auto vista = dorvi::montar_vista(ambientes.fabrica(), janela, app,
+                                         {.criacao = c.criada ? 60s : 100ms});
+        ASSERT_EQ(vista.has_value(), c.criada);
+        if (!c.criada)
+            EXPECT_EQ(vista.error(), "a visão da página (WebView2) não pôde ser criada: " +
+                                         texto_erro_sistema(ERROR_TIMEOUT));
+    }
+    DestroyWindow(janela);
+}
+
+// The environment: answered later or never, and tried once more while a leaving process still
+// holds the profile.
+TEST(AmbienteWebView2, TemPrazoETentaDeNovoComOPerfilEmUso) {
+    const HRESULT em_uso = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    const HRESULT sem_runtime = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    struct Caso {
+        const char* nome;
+        std::vector<HRESULT> respostas;  // one per call; none: never answers
+        int chamadas;
+        std::optional<int> erro;
+    };
+    for (const auto& c : {
+             Caso{"pronto mais tarde", {S_OK}, 1, std::nullopt},
+             Caso{"nunca", {}, 1, ERROR_TIMEOUT},
+             Caso{"em uso, depois livre", {em_uso, S_OK}, 2, std::nullopt},
+             Caso{"em uso duas vezes", {em_uso, em_uso}, 2, ERROR_INVALID_STATE},
+             Caso{"sem o runtime", {sem_runtime, S_OK}, 1, ERROR_FILE_NOT_FOUND},
+         }) {
+        SCOPED_TRACE(c.nome);
+        Falhas nenhuma;
+        int chamadas = 0;
+        std::wstring perfil;
+        const dorvi::CriadorAmbiente criar =
+            [&](PCWSTR pasta, ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* h) {
+                perfil = pasta;
+                const size_t vez = static_cast<size_t>(chamadas++);
+                if (vez < c.respostas.size()) {
+                    const HRESULT r = c.respostas[vez];
+                    auto criado = SUCCEEDED(r) ? novo<FalsoAmbiente>(nenhuma, Conclusao::ja)
+                                               : ComPtr<FalsoAmbiente>();
+                    depois([h = ComPtr(h), r, criado] { h->Invoke(r, criado.Get()); });
+                }
+                return S_OK;
+            };
+        auto ambiente = dorvi::criar_ambiente(criar, L"C:\\perfil",
+                                              {.criacao = c.respostas.empty() ? 100ms : 60s,
+                                               .pausa_perfil = 10ms});
+        EXPECT_EQ(chamadas, c.chamadas);
+        EXPECT_EQ(perfil, L"C:\\perfil");
+        if (c.erro) {
+            ASSERT_FALSE(ambiente);
+            EXPECT_EQ(ambiente.error(), texto_erro_sistema(*c.erro));
+        } else {
+            ASSERT_TRUE(ambiente) << ambiente.error();
+            EXPECT_NE(ambiente->Get(), nullptr);
+        }
+    }
+}
+
+// The main window drives the view: shown with its bounds, hidden when minimised or sent to the
+// tray, shown again when restored, told when the window moves.
+TEST(VistaWebView2Janela, AVistaSegueAJanela) {
+    Ambientes ambientes{.quando = Conclusao::depois};
+    dorvi::AplicativoWindows app(nullptr);
+    auto janela = dorvi::criar_janela_principal(app, LoadIconW(nullptr, IDI_APPLICATION));
+    ASSERT_TRUE(janela) << janela.error();
+    app.definir_janela(*janela);
+    // A later launch asks for the window while the view is still being made.
+    depois([&] { app.mostrar_janela(); });
+    auto vista = dorvi::montar_vista(ambientes.fabrica(), *janela, app);
+    ASSERT_TRUE(vista) << vista.error();
+    FalsoControle& controle = *ambientes.criados.back()->controle.Get();
+    EXPECT_TRUE(IsWindowVisible(*janela));
+    EXPECT_EQ(controle.visibilidade(), "visível");
+    app.definir_vista(std::move(*vista));
+
+    struct Passo {
+        const char* nome;
+        std::function<void()> fazer;
+        const char* visibilidade;  // the last the step set; none: not checked
+        bool movida;  // checked only where the step moves the window
+    };
+    const std::vector<Passo> passos = {
+        {"fechar leva à bandeja", [&] { SendMessageW(*janela, WM_CLOSE, 0, 0); }, "escondida",
+         false},
+        {"mostrar", [&] { ShowWindow(*janela, SW_SHOW); }, "visível", false},
+        {"minimizar", [&] { ShowWindow(*janela, SW_MINIMIZE); }, "escondida", false},
+        {"restaurar", [&] { ShowWindow(*janela, SW_RESTORE); }, "visível", false},
+        {"mover", [&] { SetWindowPos(*janela, nullptr, 10, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER); },
+         nullptr, true},
+    };
+    for (const auto& p : passos) {
+        SCOPED_TRACE(p.nome);
+        controle.chamadas.clear();
+        p.fazer();
+        if (p.visibilidade) EXPECT_EQ(controle.visibilidade(), p.visibilidade);
+        if (p.movida) EXPECT_GT(std::ranges::count(controle.chamadas, "movida"), 0);
+        if (controle.visibilidade() == "visível") {
+            // Shown with the window's own area.
+            RECT cliente{};
+            GetClientRect(*janela, &cliente);
+            EXPECT_TRUE(EqualRect(&controle.limites, &cliente));
+        }
+    }
+    DestroyWindow(*janela);
 }
 
 TEST(PerfilWebView2, FicaNaPastaDeDadosDoAplicativo) {
