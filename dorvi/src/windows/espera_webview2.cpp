@@ -23,9 +23,9 @@ HRESULT correr_mensagens(const std::function<bool()>& pronto, std::chrono::milli
             continue;
         }
         const auto resta = std::chrono::ceil<std::chrono::milliseconds>(limite - agora);
-        const DWORD acordou = MsgWaitForMultipleObjectsEx(
-            objetos, objetos != 0 ? &objeto : nullptr, static_cast<DWORD>(resta.count()),
-            QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        const DWORD acordou = MsgWaitForMultipleObjectsEx(objetos, objetos != 0 ? &objeto : nullptr,
+                                                          static_cast<DWORD>(resta.count()),
+                                                          QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         if (objetos != 0 && acordou == WAIT_OBJECT_0) return S_OK;
     }
     return S_OK;

@@ -182,7 +182,7 @@ Resultado<Pagina> VistaWebView2::montar_pagina() {
                                 IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
                                 HRESULT, ICoreWebView2Controller*>(
         [espera](HRESULT codigo, ICoreWebView2Controller* criado) {
-            espera->concluir(codigo, criado);
+            espera->concluir(codigo, ComPtr<ICoreWebView2Controller>(criado));
             return S_OK;
         });
     if (const HRESULT r = pagina.ambiente->CreateCoreWebView2Controller(janela_, ao_criar.Get());
@@ -235,12 +235,11 @@ Resultado<void> VistaWebView2::registrar(Pagina& pagina) {
         return r;
     if (auto id = script->aguardar(prazos_.criacao); !id) return falha(texto_hresult(id.error()));
 
-    AplicativoShell& app = app_;
     if (auto r = verificar(pagina.vista->add_WebMessageReceived(
             manipulador<ICoreWebView2WebMessageReceivedEventHandler,
                         IID_ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*,
                         ICoreWebView2WebMessageReceivedEventArgs*>(
-                [&app](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+                [&app = app_](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
                     LPWSTR origem = nullptr;
                     if (FAILED(args->get_Source(&origem)) || !da_nossa_origem(tomar(origem)))
                         return S_OK;
@@ -388,7 +387,7 @@ Resultado<ComPtr<ICoreWebView2Environment>> criar_ambiente(const CriadorAmbiente
                                     IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
                                     HRESULT, ICoreWebView2Environment*>(
             [espera](HRESULT codigo, ICoreWebView2Environment* criado) {
-                espera->concluir(codigo, criado);
+                espera->concluir(codigo, ComPtr<ICoreWebView2Environment>(criado));
                 return S_OK;
             });
         if (const HRESULT r = criar(perfil.c_str(), ao_criar.Get()); FAILED(r))
@@ -409,8 +408,7 @@ Resultado<ComPtr<ICoreWebView2Environment>> criar_ambiente(const CriadorAmbiente
 }
 
 Resultado<std::unique_ptr<VistaWeb>> montar_vista(FabricaAmbiente fabrica, HWND janela,
-                                                  AplicativoShell& app,
-                                                  const PrazosVista& prazos) {
+                                                  AplicativoShell& app, const PrazosVista& prazos) {
     auto vista = std::make_unique<VistaWebView2>(std::move(fabrica), janela, app, prazos);
     if (auto montada = vista->montar(); !montada) return falha(std::move(montada.error()));
     return std::unique_ptr<VistaWeb>(std::move(vista));
@@ -427,11 +425,9 @@ Resultado<std::unique_ptr<VistaWeb>> criar_vista_webview2(HWND janela, Aplicativ
     if (const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); FAILED(com))
         return falha(prefixo_falha + texto_hresult(com));
     const PrazosVista prazos;
-    return montar_vista(
-        [criar = std::move(*criar), perfil = *perfil, prazos] {
-            return criar_ambiente(criar, perfil, prazos);
-        },
-        janela, app, prazos);
+    return montar_vista([criar = std::move(*criar), perfil = *perfil,
+                         prazos] { return criar_ambiente(criar, perfil, prazos); },
+                        janela, app, prazos);
 }
 
 }  // namespace nuvra::dorvi

@@ -43,8 +43,8 @@ struct PrazosVista {
 std::optional<std::filesystem::path> pasta_perfil_web();
 
 // The SDK's environment creation over a profile folder: the loader's, or a test's.
-using CriadorAmbiente =
-    std::function<HRESULT(PCWSTR perfil, ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*)>;
+using CriadorAmbiente = std::function<HRESULT(
+    PCWSTR perfil, ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*)>;
 
 // The loader's creation function, from the SDK's loader beside the executable.
 [[nodiscard]] Resultado<CriadorAmbiente> carregar_criador_ambiente();
@@ -56,7 +56,8 @@ using CriadorAmbiente =
     const CriadorAmbiente& criar, const std::filesystem::path& perfil, const PrazosVista& prazos);
 
 // A fresh environment, at start and again after the browser process was lost.
-using FabricaAmbiente = std::function<Resultado<Microsoft::WRL::ComPtr<ICoreWebView2Environment>>()>;
+using FabricaAmbiente =
+    std::function<Resultado<Microsoft::WRL::ComPtr<ICoreWebView2Environment>>()>;
 
 // Puts the page's view into `janela`, running this thread's messages until its controller is
 // ready, and starts loading the page. Every failure reads "a visão da página (WebView2) não pôde

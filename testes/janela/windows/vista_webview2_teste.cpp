@@ -75,7 +75,8 @@ void CALLBACK ao_temporizador(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
     auto tarefas = std::move(pendentes());
     pendentes().clear();
-    for (auto& tarefa : tarefas) tarefa();
+    for (auto& tarefa : tarefas)
+        tarefa();
 }
 void depois(std::function<void()> tarefa) {
     pendentes().push_back(std::move(tarefa));
@@ -551,7 +552,8 @@ TEST_F(VistaWebView2, UmaRespostaOuMensagemRecusadaFicaNoLog) {
     ASSERT_TRUE(app.emitir("atualizado", "x"));
     const std::string texto = texto_erro_sistema(ERROR_ACCESS_DENIED);
     EXPECT_TRUE(log.tem("a página (WebView2) não recebeu /dorvi.css: " + texto)) << log.conteudo();
-    EXPECT_TRUE(log.tem("a página (WebView2) não recebeu uma mensagem: " + texto)) << log.conteudo();
+    EXPECT_TRUE(log.tem("a página (WebView2) não recebeu uma mensagem: " + texto))
+        << log.conteudo();
 }
 
 TEST_F(VistaWebView2, UmProcessoQueFalhaRecarregaOuRecriaAVista) {
@@ -591,7 +593,8 @@ TEST_F(VistaWebView2, UmProcessoQueFalhaRecarregaOuRecriaAVista) {
         EXPECT_EQ(pagina().fichas.size(), 5u);
         postar_da_pagina(L"https://dorvi.localhost/", R"({"id":3,"cmd":"x"})");
         EXPECT_EQ(pagina().postadas,
-                  (std::vector<std::string>{R"({"id":3,"ok":false,"erro":"comando não encontrado: x"})"}));
+                  (std::vector<std::string>{
+                      R"({"id":3,"ok":false,"erro":"comando não encontrado: x"})"}));
         EXPECT_TRUE(vista.postadas.empty());
     }
 }
@@ -670,8 +673,8 @@ TEST(VistaWebView2Montagem, ACriacaoTemPrazo) {
         Conclusao quando;
         bool criada;
     };
-    for (const auto& c : {Caso{"mais tarde", Conclusao::depois, true},
-                          Caso{"nunca", Conclusao::nunca, false}}) {
+    for (const auto& c :
+         {Caso{"mais tarde", Conclusao::depois, true}, Caso{"nunca", Conclusao::nunca, false}}) {
         SCOPED_TRACE(c.nome);
         Ambientes ambientes{.quando = c.quando};
         AppComVista app;
@@ -719,9 +722,9 @@ TEST(AmbienteWebView2, TemPrazoETentaDeNovoComOPerfilEmUso) {
                 }
                 return S_OK;
             };
-        auto ambiente = dorvi::criar_ambiente(criar, L"C:\\perfil",
-                                              {.criacao = c.respostas.empty() ? 100ms : 60s,
-                                               .pausa_perfil = 10ms});
+        auto ambiente = dorvi::criar_ambiente(
+            criar, L"C:\\perfil",
+            {.criacao = c.respostas.empty() ? 100ms : 60s, .pausa_perfil = 10ms});
         EXPECT_EQ(chamadas, c.chamadas);
         EXPECT_EQ(perfil, L"C:\\perfil");
         if (c.erro) {
@@ -755,7 +758,7 @@ TEST(VistaWebView2Janela, AVistaSegueAJanela) {
         const char* nome;
         std::function<void()> fazer;
         const char* visibilidade;  // the last the step set; none: not checked
-        bool movida;  // checked only where the step moves the window
+        bool movida;               // checked only where the step moves the window
     };
     const std::vector<Passo> passos = {
         {"fechar leva à bandeja", [&] { SendMessageW(*janela, WM_CLOSE, 0, 0); }, "escondida",
