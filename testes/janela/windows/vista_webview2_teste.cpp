@@ -21,14 +21,12 @@
 #include "dorvi/src/aplicativo_shell.h"
 #include "dorvi/src/dados.h"
 #include "dorvi/src/ponte.h"
-#include "dorvi/src/windows/aplicativo_windows.h"
-#include "dorvi/src/windows/janela.h"
 #include "dorvi/src/windows/vista_webview2.h"
+#include "duplos_webview2.h"
 #include "plataforma/windows/texto_largo.h"
 #include "testes/apoio/caixa.h"
 #include "testes/apoio/processo.h"
 #include "testes/integracao/windows/apoio_windows.h"
-#include "webview2_bases.h"
 
 namespace nuvra::teste {
 namespace {
@@ -38,260 +36,6 @@ using namespace std::chrono_literals;
 using dorvi::AplicativoShell;
 using dorvi::VistaWeb;
 using Microsoft::WRL::ComPtr;
-
-std::wstring largo(std::string_view texto) {
-    return plataforma::utf16_de_utf8(texto).value();
-}
-std::string estreito(std::wstring_view texto) {
-    return plataforma::utf8_de_utf16(texto).value();
-}
-
-LPWSTR copia_sdk(const std::wstring& texto) {
-    auto* copia = static_cast<LPWSTR>(CoTaskMemAlloc((texto.size() + 1) * sizeof(wchar_t)));
-    std::copy(texto.c_str(), texto.c_str() + texto.size() + 1, copia);
-    return copia;
-}
-
-// Hands out a reference as the SDK's getters do.
-template <typename T, typename I>
-void dar(const ComPtr<T>& objeto, I** saida) {
-    *saida = objeto.Get();
-    if (*saida != nullptr) (*saida)->AddRef();
-}
-
-template <typename T, typename... A>
-ComPtr<T> novo(A&&... argumentos) {
-    ComPtr<T> ponteiro;
-    ponteiro.Attach(new T(std::forward<A>(argumentos)...));
-    return ponteiro;
-}
-
-// Work the doubles leave for this thread's message loop, as the runtime answers later.
-std::vector<std::function<void()>>& pendentes() {
-    static std::vector<std::function<void()>> tarefas;
-    return tarefas;
-}
-void CALLBACK ao_temporizador(HWND, UINT, UINT_PTR id, DWORD) {
-    KillTimer(nullptr, id);
-    auto tarefas = std::move(pendentes());
-    pendentes().clear();
-    for (auto& tarefa : tarefas)
-        tarefa();
-}
-void depois(std::function<void()> tarefa) {
-    pendentes().push_back(std::move(tarefa));
-    SetTimer(nullptr, 0, 0, ao_temporizador);
-}
-
-// When a double answers an asynchronous call.
-enum class Conclusao { ja, depois, nunca };
-
-template <typename Handler, typename... A>
-void concluir(Conclusao quando, Handler* h, A... argumentos) {
-    if (quando == Conclusao::ja) h->Invoke(argumentos...);
-    if (quando == Conclusao::depois)
-        depois([h = ComPtr<Handler>(h), argumentos...] { h->Invoke(argumentos...); });
-}
-
-const HRESULT recusa = HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
-
-// What a double is told to refuse: the name of one call of the SDK, or none.
-struct Falhas {
-    std::string chamada;
-    bool em(std::string_view nome) const { return chamada == nome; }
-};
-
-class FalsaResposta final : public BaseICoreWebView2WebResourceResponse {
-  public:
-    int status = 0;
-    std::wstring razao, cabecalhos;
-    std::string corpo;
-};
-
-class FalsaVista final : public BaseICoreWebView2 {
-  public:
-    explicit FalsaVista(const Falhas& f) : falhas(f) {}
-
-    HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
-        LPCWSTR javaScript,
-        ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* h) override {
-        if (falhas.em("AddScriptToExecuteOnDocumentCreated")) return recusa;
-        ordem.push_back("script");
-        script = javaScript;
-        concluir(Conclusao::ja, h, falhas.em("script concluído") ? recusa : S_OK,
-                 static_cast<LPCWSTR>(L"1"));
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
-        if (falhas.em("Navigate")) return recusa;
-        ordem.push_back("navegar " + estreito(uri));
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE Reload() override {
-        ordem.push_back("recarregar");
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
-        if (falhas.em("PostWebMessageAsJson")) return recusa;
-        postadas.push_back(estreito(json));
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(
-        LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT contexto) override {
-        if (falhas.em("AddWebResourceRequestedFilter")) return recusa;
-        filtros.push_back({uri, contexto});
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_BrowserProcessId(UINT32* pid) override {
-        *pid = navegador;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* h,
-                                                     EventRegistrationToken* t) override {
-        return registrar("add_WebMessageReceived", ao_mensagem, h, t);
-    }
-    HRESULT STDMETHODCALLTYPE add_WebResourceRequested(
-        ICoreWebView2WebResourceRequestedEventHandler* h, EventRegistrationToken* t) override {
-        return registrar("add_WebResourceRequested", ao_pedido, h, t);
-    }
-    HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* h,
-                                                     EventRegistrationToken* t) override {
-        return registrar("add_NavigationStarting", ao_navegar, h, t);
-    }
-    HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* h,
-                                                     EventRegistrationToken* t) override {
-        return registrar("add_NewWindowRequested", ao_nova_janela, h, t);
-    }
-    HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* h,
-                                                EventRegistrationToken* t) override {
-        return registrar("add_ProcessFailed", ao_falhar, h, t);
-    }
-    HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventRegistrationToken t) override {
-        return remover(t);
-    }
-    HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventRegistrationToken t) override {
-        return remover(t);
-    }
-    HRESULT STDMETHODCALLTYPE remove_NavigationStarting(EventRegistrationToken t) override {
-        return remover(t);
-    }
-    HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken t) override {
-        return remover(t);
-    }
-    HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken t) override {
-        return remover(t);
-    }
-
-    const Falhas& falhas;
-    UINT32 navegador = 0;
-    std::vector<std::string> ordem;
-    std::wstring script;
-    std::vector<std::pair<std::wstring, COREWEBVIEW2_WEB_RESOURCE_CONTEXT>> filtros;
-    std::vector<std::string> postadas;
-    // The tokens handed out and not yet taken back.
-    std::vector<INT64> fichas;
-    ComPtr<ICoreWebView2WebMessageReceivedEventHandler> ao_mensagem;
-    ComPtr<ICoreWebView2WebResourceRequestedEventHandler> ao_pedido;
-    ComPtr<ICoreWebView2NavigationStartingEventHandler> ao_navegar;
-    ComPtr<ICoreWebView2NewWindowRequestedEventHandler> ao_nova_janela;
-    ComPtr<ICoreWebView2ProcessFailedEventHandler> ao_falhar;
-
-  private:
-    template <typename H>
-    HRESULT registrar(std::string_view nome, ComPtr<H>& guardado, H* h, EventRegistrationToken* t) {
-        if (falhas.em(nome)) return recusa;
-        guardado = h;
-        t->value = ++ultima_ficha;
-        fichas.push_back(t->value);
-        return S_OK;
-    }
-    HRESULT remover(EventRegistrationToken t) {
-        std::erase(fichas, t.value);
-        return S_OK;
-    }
-    INT64 ultima_ficha = 0;
-};
-
-class FalsoControle final : public BaseICoreWebView2Controller {
-  public:
-    explicit FalsoControle(const Falhas& f) : falhas(f), vista(novo<FalsaVista>(f)) {}
-
-    HRESULT STDMETHODCALLTYPE put_Bounds(RECT area) override {
-        if (falhas.em("put_Bounds")) return recusa;
-        limites = area;
-        chamadas.push_back("limites");
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visivel) override {
-        if (falhas.em("put_IsVisible")) return recusa;
-        chamadas.push_back(visivel ? "visível" : "escondida");
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
-        chamadas.push_back("movida");
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE Close() override {
-        chamadas.push_back("fechada");
-        if (ao_fechar) ao_fechar();
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** v) override {
-        dar(vista, v);
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) override {
-        ++focos;
-        return S_OK;
-    }
-
-    // The last call that showed or hid the view.
-    std::string visibilidade() const {
-        for (auto c = chamadas.rbegin(); c != chamadas.rend(); ++c)
-            if (*c == "visível" || *c == "escondida") return *c;
-        return "";
-    }
-
-    const Falhas& falhas;
-    RECT limites{-1, -1, -1, -1};
-    int focos = 0;
-    std::vector<std::string> chamadas;
-    std::function<void()> ao_fechar;
-    ComPtr<FalsaVista> vista;
-};
-
-class FalsoAmbiente final : public BaseICoreWebView2Environment {
-  public:
-    FalsoAmbiente(const Falhas& f, Conclusao q) : quando(q), controle(novo<FalsoControle>(f)) {}
-
-    HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
-        HWND, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* h) override {
-        const Falhas& falhas = controle->falhas;
-        if (falhas.em("CreateCoreWebView2Controller")) return recusa;
-        if (falhas.em("controle concluído"))
-            concluir(quando, h, recusa, static_cast<ICoreWebView2Controller*>(nullptr));
-        else
-            concluir(quando, h, S_OK, static_cast<ICoreWebView2Controller*>(controle.Get()));
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE
-    CreateWebResourceResponse(IStream* conteudo, int status, LPCWSTR razao, LPCWSTR cabecalhos,
-                              ICoreWebView2WebResourceResponse** resposta) override {
-        auto r = novo<FalsaResposta>();
-        r->status = status;
-        r->razao = razao;
-        r->cabecalhos = cabecalhos;
-        char bloco[4096];
-        ULONG lidos = 0;
-        while (SUCCEEDED(conteudo->Read(bloco, sizeof bloco, &lidos)) && lidos > 0)
-            r->corpo.append(bloco, lidos);
-        dar(r, resposta);
-        return S_OK;
-    }
-
-    Conclusao quando;
-    ComPtr<FalsoControle> controle;
-};
 
 class FalsoPedido final : public BaseICoreWebView2WebResourceRequest {
   public:
@@ -380,20 +124,6 @@ class AppComVista final : public AplicativoShell {
     void mostrar_agora() override {}
     void entregar_a_pagina(const std::string& mensagem) override {
         if (vista) vista->entregar(mensagem);
-    }
-};
-
-// Hands out a fresh environment at every call, as the loader does; keeps them all.
-struct Ambientes {
-    Falhas falhas;
-    Conclusao quando = Conclusao::ja;
-    std::vector<ComPtr<FalsoAmbiente>> criados;
-
-    dorvi::FabricaAmbiente fabrica() {
-        return [this]() -> Resultado<ComPtr<ICoreWebView2Environment>> {
-            criados.push_back(novo<FalsoAmbiente>(falhas, quando));
-            return ComPtr<ICoreWebView2Environment>(criados.back());
-        };
     }
 };
 
@@ -581,8 +311,10 @@ TEST_F(VistaWebView2, UmProcessoQueFalhaRecarregaOuRecriaAVista) {
 
         EXPECT_EQ(vista.ordem, c.recarrega ? std::vector<std::string>{"recarregar"}
                                            : std::vector<std::string>{});
-        EXPECT_EQ(ambientes.criados.back() != antigo, c.recria);
-        if (c.linha) EXPECT_TRUE(log.tem(c.linha)) << log.conteudo();
+        EXPECT_EQ(ambientes.criados.back().Get() != antigo.Get(), c.recria);
+        if (c.linha) {
+            EXPECT_TRUE(log.tem(c.linha)) << log.conteudo();
+        }
         if (!c.recria) continue;
         // The lost view lets go of everything; the new one is registered and loaded again,
         // and the bridge speaks through it.
@@ -627,9 +359,15 @@ TEST_F(VistaWebView2, FecharEsperaONavegadorSair) {
                                          {.saida_navegador = c.sai ? 60s : 50ms});
         ASSERT_TRUE(vista) << vista.error();
         pagina().navegador = static_cast<UINT32>(navegador.pid());
-        // The browser leaves only once the view is closed, and not at once.
-        controle().ao_fechar = [&] {
-            if (c.sai) depois([&] { navegador.parar(); });
+        // The browser leaves only once the view is closed, and not at once. It is ended through
+        // a handle of its own: the test's handle must stay open to see whether it has left.
+        controle().ao_fechar = [&c, pid = navegador.pid()] {
+            if (!c.sai) return;
+            depois([pid] {
+                HANDLE processo = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
+                TerminateProcess(processo, 0);
+                CloseHandle(processo);
+            });
         };
         (*vista)->fechar();
         EXPECT_EQ(controle().chamadas.back(), "fechada");
@@ -681,9 +419,10 @@ TEST(VistaWebView2Montagem, ACriacaoTemPrazo) {
         auto vista = dorvi::montar_vista(ambientes.fabrica(), janela, app,
                                          {.criacao = c.criada ? 60s : 100ms});
         ASSERT_EQ(vista.has_value(), c.criada);
-        if (!c.criada)
+        if (!c.criada) {
             EXPECT_EQ(vista.error(), "a visão da página (WebView2) não pôde ser criada: " +
                                          texto_erro_sistema(ERROR_TIMEOUT));
+        }
     }
     DestroyWindow(janela);
 }
@@ -718,7 +457,9 @@ TEST(AmbienteWebView2, TemPrazoETentaDeNovoComOPerfilEmUso) {
                     const HRESULT r = c.respostas[vez];
                     auto criado = SUCCEEDED(r) ? novo<FalsoAmbiente>(nenhuma, Conclusao::ja)
                                                : ComPtr<FalsoAmbiente>();
-                    depois([h = ComPtr(h), r, criado] { h->Invoke(r, criado.Get()); });
+                    depois(
+                        [h = ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(h),
+                         r, criado] { h->Invoke(r, criado.Get()); });
                 }
                 return S_OK;
             };
@@ -735,54 +476,6 @@ TEST(AmbienteWebView2, TemPrazoETentaDeNovoComOPerfilEmUso) {
             EXPECT_NE(ambiente->Get(), nullptr);
         }
     }
-}
-
-// The main window drives the view: shown with its bounds, hidden when minimised or sent to the
-// tray, shown again when restored, told when the window moves.
-TEST(VistaWebView2Janela, AVistaSegueAJanela) {
-    Ambientes ambientes{.quando = Conclusao::depois};
-    dorvi::AplicativoWindows app(nullptr);
-    auto janela = dorvi::criar_janela_principal(app, LoadIconW(nullptr, IDI_APPLICATION));
-    ASSERT_TRUE(janela) << janela.error();
-    app.definir_janela(*janela);
-    // A later launch asks for the window while the view is still being made.
-    depois([&] { app.mostrar_janela(); });
-    auto vista = dorvi::montar_vista(ambientes.fabrica(), *janela, app);
-    ASSERT_TRUE(vista) << vista.error();
-    FalsoControle& controle = *ambientes.criados.back()->controle.Get();
-    EXPECT_TRUE(IsWindowVisible(*janela));
-    EXPECT_EQ(controle.visibilidade(), "visível");
-    app.definir_vista(std::move(*vista));
-
-    struct Passo {
-        const char* nome;
-        std::function<void()> fazer;
-        const char* visibilidade;  // the last the step set; none: not checked
-        bool movida;               // checked only where the step moves the window
-    };
-    const std::vector<Passo> passos = {
-        {"fechar leva à bandeja", [&] { SendMessageW(*janela, WM_CLOSE, 0, 0); }, "escondida",
-         false},
-        {"mostrar", [&] { ShowWindow(*janela, SW_SHOW); }, "visível", false},
-        {"minimizar", [&] { ShowWindow(*janela, SW_MINIMIZE); }, "escondida", false},
-        {"restaurar", [&] { ShowWindow(*janela, SW_RESTORE); }, "visível", false},
-        {"mover", [&] { SetWindowPos(*janela, nullptr, 10, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER); },
-         nullptr, true},
-    };
-    for (const auto& p : passos) {
-        SCOPED_TRACE(p.nome);
-        controle.chamadas.clear();
-        p.fazer();
-        if (p.visibilidade) EXPECT_EQ(controle.visibilidade(), p.visibilidade);
-        if (p.movida) EXPECT_GT(std::ranges::count(controle.chamadas, "movida"), 0);
-        if (controle.visibilidade() == "visível") {
-            // Shown with the window's own area.
-            RECT cliente{};
-            GetClientRect(*janela, &cliente);
-            EXPECT_TRUE(EqualRect(&controle.limites, &cliente));
-        }
-    }
-    DestroyWindow(*janela);
 }
 
 TEST(PerfilWebView2, FicaNaPastaDeDadosDoAplicativo) {
