@@ -74,8 +74,9 @@ HRESULT servir(ICoreWebView2Environment* ambiente,
     return S_OK;
 }
 
-// Whether an environment's creation failed because a process that is leaving still holds the
-// profile folder.
+// Whether an environment's creation failed because a browser process started for another host
+// still holds the profile folder: the runtime then answers ERROR_INVALID_STATE. The SDK's header
+// names no code for it.
 bool perfil_em_uso(HRESULT codigo) {
     return codigo == HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
 }
