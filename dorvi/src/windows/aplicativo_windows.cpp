@@ -12,11 +12,6 @@
 
 namespace nuvra::dorvi {
 
-void AplicativoWindows::definir_janela(HWND janela, std::unique_ptr<VistaWeb> vista) {
-    janela_ = janela;
-    vista_ = std::move(vista);
-}
-
 void AplicativoWindows::postar_no_principal(std::function<void()> tarefa) {
     postar_tarefa(mensagens_, std::move(tarefa));
 }
@@ -30,8 +25,19 @@ void AplicativoWindows::entregar_a_pagina(const std::string& mensagem) {
 }
 
 void AplicativoWindows::encerrar(int codigo) {
+    const bool no_principal = GetWindowThreadProcessId(mensagens_, nullptr) == GetCurrentThreadId();
+    no_thread_principal([this, codigo] { terminar(codigo); }, true);
+    // Another thread waits here for the main thread to end the process.
+    if (!no_principal) Sleep(INFINITE);
+}
+
+void AplicativoWindows::terminar(int codigo) {
+    // The page's wait for its browser runs messages, which may ask to end again.
+    if (terminando_) return;
+    terminando_ = true;
     // Work in progress is not waited for; the icon must not linger in the notification area.
     if (janela_ != nullptr) remover_bandeja(janela_);
+    if (vista_) vista_->fechar();
     std::fflush(nullptr);
     ExitProcess(static_cast<UINT>(codigo));
 }

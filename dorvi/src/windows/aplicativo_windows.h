@@ -15,9 +15,14 @@ class AplicativoWindows final : public AplicativoShell {
     // Built on the main thread; `mensagens` is the window whose thread runs the posted tasks.
     explicit AplicativoWindows(HWND mensagens) : mensagens_(mensagens) {}
 
-    void definir_janela(HWND janela, std::unique_ptr<VistaWeb> vista);
+    // The window comes before its view, so that a show asked for while the view is being
+    // created still shows it.
+    void definir_janela(HWND janela) { janela_ = janela; }
+    void definir_vista(std::unique_ptr<VistaWeb> vista) { vista_ = std::move(vista); }
     VistaWeb* vista() const { return vista_.get(); }
 
+    // From any thread: the process ends on the main thread, after closing the page; a caller on
+    // another thread does not come back.
     void encerrar(int codigo) override;
     Resultado<void> abrir_url(const std::string& url) override;
 
@@ -27,8 +32,11 @@ class AplicativoWindows final : public AplicativoShell {
     void entregar_a_pagina(const std::string& mensagem) override;
 
     HWND mensagens_;
+    void terminar(int codigo);
+
     HWND janela_ = nullptr;
     std::unique_ptr<VistaWeb> vista_;
+    bool terminando_ = false;
 };
 
 }  // namespace nuvra::dorvi

@@ -47,10 +47,23 @@ LRESULT CALLBACK procedimento(HWND janela, UINT mensagem, WPARAM w, LPARAM l) {
                      sugerido.bottom - sugerido.top, SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
+    // The view is visible exactly while the window is on screen and not minimised; the page
+    // itself stays loaded throughout.
+    if (mensagem == WM_SHOWWINDOW && l == 0 && vista != nullptr)
+        vista->exibir(w != FALSE && !IsIconic(janela));
     if (mensagem == WM_SIZE && vista != nullptr) {
-        RECT area{};
-        GetClientRect(janela, &area);
-        vista->ajustar(area);
+        if (w == SIZE_MINIMIZED) {
+            vista->exibir(false);
+        } else {
+            RECT area{};
+            GetClientRect(janela, &area);
+            vista->ajustar(area);
+            if (IsWindowVisible(janela)) vista->exibir(true);
+        }
+        return 0;
+    }
+    if (mensagem == WM_MOVE && vista != nullptr) {
+        vista->mover();
         return 0;
     }
     if (mensagem == WM_SETFOCUS && vista != nullptr) {

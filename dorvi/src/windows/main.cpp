@@ -74,10 +74,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (!icone) falhar(icone.error());
     auto janela = criar_janela_principal(*app, *icone);
     if (!janela) falhar(janela.error());
+    // Before the view, whose creation runs messages: a later launch's request to show the
+    // window finds it.
+    app->definir_janela(*janela);
     // The page's view comes before the setup step: without it nothing of the setup runs.
     auto vista = criar_vista_web(*janela, *app);
     if (!vista) falhar(vista.error());
-    app->definir_janela(*janela, std::move(*vista));
+    app->definir_vista(std::move(*vista));
 
     const HICON icone_bandeja = *icone;
     const HWND janela_principal = *janela;

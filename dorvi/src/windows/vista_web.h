@@ -21,6 +21,13 @@ class VistaWeb {
     virtual void ajustar(const RECT&) {}
     // The window got the keyboard focus: the page takes it.
     virtual void focar() {}
+    // The window was shown or restored (true), hidden or minimised (false).
+    virtual void exibir(bool) {}
+    // The window moved on the screen.
+    virtual void mover() {}
+    // The process is about to end: the page is closed and its processes are given a moment to
+    // leave, so a launch right after finds its profile free.
+    virtual void fechar() {}
 };
 
 // The page's view in `janela`, loaded once and kept until the process ends; built before the

@@ -1,17 +1,21 @@
 // The WebView2 shell driven through test doubles of the SDK's interfaces: Wine has no WebView2
 // runtime, so the environment, controller, view and event arguments are the tests' own, built on
 // bases generated from the SDK's WebView2.h. What the runtime itself would do with the calls
-// (render, run the script) is out of reach here.
+// (render, run the script, end its processes) is out of reach here: the doubles answer as the
+// SDK documents, at once or later from the message loop.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <wrl/client.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "base/windows/texto_largo.h"
 #include "dorvi/config/aplicativo.h"
@@ -19,146 +23,19 @@
 #include "dorvi/src/dados.h"
 #include "dorvi/src/ponte.h"
 #include "dorvi/src/windows/vista_webview2.h"
+#include "duplos_webview2.h"
+#include "testes/apoio/caixa.h"
+#include "testes/apoio/processo.h"
 #include "testes/integracao/windows/apoio_windows.h"
-#include "webview2_bases.h"
 
 namespace nuvra::teste {
 namespace {
 
+using namespace std::chrono_literals;
+
 using dorvi::AplicativoShell;
 using dorvi::VistaWeb;
 using Microsoft::WRL::ComPtr;
-
-std::wstring largo(std::string_view texto) {
-    return utf16_de_utf8(texto).value();
-}
-std::string estreito(std::wstring_view texto) {
-    return utf8_de_utf16(texto).value();
-}
-
-LPWSTR copia_sdk(const std::wstring& texto) {
-    auto* copia = static_cast<LPWSTR>(CoTaskMemAlloc((texto.size() + 1) * sizeof(wchar_t)));
-    std::copy(texto.c_str(), texto.c_str() + texto.size() + 1, copia);
-    return copia;
-}
-
-// Hands out a reference as the SDK's getters do.
-template <typename T, typename I>
-void dar(const ComPtr<T>& objeto, I** saida) {
-    *saida = objeto.Get();
-    if (*saida != nullptr) (*saida)->AddRef();
-}
-
-template <typename T, typename... A>
-ComPtr<T> novo(A&&... argumentos) {
-    ComPtr<T> ponteiro;
-    ponteiro.Attach(new T(std::forward<A>(argumentos)...));
-    return ponteiro;
-}
-
-class FalsaResposta final : public BaseICoreWebView2WebResourceResponse {
-  public:
-    int status = 0;
-    std::wstring razao, cabecalhos;
-    std::string corpo;
-};
-
-class FalsaVista final : public BaseICoreWebView2 {
-  public:
-    HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
-        LPCWSTR javaScript,
-        ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler*) override {
-        ordem.push_back("script");
-        script = javaScript;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
-        ordem.push_back("navegar " + estreito(uri));
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
-        postadas.push_back(estreito(json));
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(
-        LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT contexto) override {
-        filtros.push_back({uri, contexto});
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* h,
-                                                     EventRegistrationToken*) override {
-        ao_mensagem = h;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE add_WebResourceRequested(
-        ICoreWebView2WebResourceRequestedEventHandler* h, EventRegistrationToken*) override {
-        ao_pedido = h;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* h,
-                                                     EventRegistrationToken*) override {
-        ao_navegar = h;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* h,
-                                                     EventRegistrationToken*) override {
-        ao_nova_janela = h;
-        return S_OK;
-    }
-
-    std::vector<std::string> ordem;
-    std::wstring script;
-    std::vector<std::pair<std::wstring, COREWEBVIEW2_WEB_RESOURCE_CONTEXT>> filtros;
-    std::vector<std::string> postadas;
-    ComPtr<ICoreWebView2WebMessageReceivedEventHandler> ao_mensagem;
-    ComPtr<ICoreWebView2WebResourceRequestedEventHandler> ao_pedido;
-    ComPtr<ICoreWebView2NavigationStartingEventHandler> ao_navegar;
-    ComPtr<ICoreWebView2NewWindowRequestedEventHandler> ao_nova_janela;
-};
-
-class FalsoControle final : public BaseICoreWebView2Controller {
-  public:
-    HRESULT STDMETHODCALLTYPE put_Bounds(RECT area) override {
-        limites = area;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** v) override {
-        dar(vista, v);
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) override {
-        ++focos;
-        return S_OK;
-    }
-
-    RECT limites{-1, -1, -1, -1};
-    int focos = 0;
-    ComPtr<FalsaVista> vista = novo<FalsaVista>();
-};
-
-class FalsoAmbiente final : public BaseICoreWebView2Environment {
-  public:
-    HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
-        HWND, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* h) override {
-        return h->Invoke(S_OK, controle.Get());
-    }
-    HRESULT STDMETHODCALLTYPE
-    CreateWebResourceResponse(IStream* conteudo, int status, LPCWSTR razao, LPCWSTR cabecalhos,
-                              ICoreWebView2WebResourceResponse** resposta) override {
-        auto r = novo<FalsaResposta>();
-        r->status = status;
-        r->razao = razao;
-        r->cabecalhos = cabecalhos;
-        char bloco[4096];
-        ULONG lidos = 0;
-        while (SUCCEEDED(conteudo->Read(bloco, sizeof bloco, &lidos)) && lidos > 0)
-            r->corpo.append(bloco, lidos);
-        dar(r, resposta);
-        return S_OK;
-    }
-
-    ComPtr<FalsoControle> controle = novo<FalsoControle>();
-};
 
 class FalsoPedido final : public BaseICoreWebView2WebResourceRequest {
   public:
@@ -178,9 +55,11 @@ class FalsosArgsPedido final : public BaseICoreWebView2WebResourceRequestedEvent
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* r) override {
+        if (recusar) return recusa;
         resposta = static_cast<FalsaResposta*>(r);
         return S_OK;
     }
+    bool recusar = false;
     ComPtr<FalsoPedido> pedido;
     ComPtr<FalsaResposta> resposta;
 };
@@ -214,6 +93,16 @@ class FalsosArgsNavegacao final : public BaseICoreWebView2NavigationStartingEven
     BOOL cancelada = FALSE;
 };
 
+class FalsosArgsFalha final : public BaseICoreWebView2ProcessFailedEventArgs {
+  public:
+    explicit FalsosArgsFalha(COREWEBVIEW2_PROCESS_FAILED_KIND t) : tipo(t) {}
+    HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* t) override {
+        *t = tipo;
+        return S_OK;
+    }
+    COREWEBVIEW2_PROCESS_FAILED_KIND tipo;
+};
+
 class FalsosArgsJanela final : public BaseICoreWebView2NewWindowRequestedEventArgs {
   public:
     HRESULT STDMETHODCALLTYPE put_Handled(BOOL t) override {
@@ -238,23 +127,41 @@ class AppComVista final : public AplicativoShell {
     }
 };
 
+// The application's log, in a data folder of the test's own.
+class Log {
+  public:
+    Log() { fs::create_directories(arquivo_.parent_path()); }
+    std::string conteudo() const { return ler_arquivo(arquivo_); }
+    bool tem(std::string_view linha) const {
+        return conteudo().find(" " + std::string(linha) + "\n") != std::string::npos;
+    }
+
+  private:
+    Caixa caixa_;
+    PastaDadosDoUsuario dados_{caixa_.raiz()};
+    fs::path arquivo_ = caixa_ / "Nuvra" / "dorvi.log";
+};
+
 class VistaWebView2 : public ::testing::Test {
   protected:
     void SetUp() override {
         janela = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
                                  nullptr);
-        auto vista = dorvi::montar_vista(ambiente.Get(), janela, app);
+        auto vista = dorvi::montar_vista(ambientes.fabrica(), janela, app);
         ASSERT_TRUE(vista) << vista.error();
         app.vista = std::move(*vista);
     }
     void TearDown() override { DestroyWindow(janela); }
 
-    FalsaVista& pagina() { return *ambiente->controle->vista.Get(); }
+    FalsoAmbiente& ambiente() { return *ambientes.criados.back().Get(); }
+    FalsoControle& controle() { return *ambiente().controle.Get(); }
+    FalsaVista& pagina() { return *controle().vista.Get(); }
 
-    ComPtr<FalsaResposta> pedir(const std::wstring& uri) {
+    ComPtr<FalsosArgsPedido> pedir(const std::wstring& uri, bool recusar = false) {
         auto args = novo<FalsosArgsPedido>(uri);
+        args->recusar = recusar;
         pagina().ao_pedido->Invoke(&pagina(), args.Get());
-        return args->resposta;
+        return args;
     }
     void postar_da_pagina(const std::wstring& origem, const std::string& json) {
         auto args = novo<FalsosArgsMensagem>(origem, largo(json));
@@ -262,7 +169,7 @@ class VistaWebView2 : public ::testing::Test {
     }
 
     HWND janela = nullptr;
-    ComPtr<FalsoAmbiente> ambiente = novo<FalsoAmbiente>();
+    Ambientes ambientes;
     AppComVista app;
 };
 
@@ -295,7 +202,7 @@ TEST_F(VistaWebView2, OsArquivosEmbutidosSaoServidosDaMemoriaComAPoliticaNoHtml)
           Caso{L"https://dorvi.localhost/fonts/inter-400.woff2", "fonts/inter-400.woff2",
                L"font/woff2"}}) {
         SCOPED_TRACE(estreito(c.uri));
-        auto resposta = pedir(c.uri);
+        auto resposta = pedir(c.uri)->resposta;
         ASSERT_TRUE(resposta);
         EXPECT_EQ(resposta->status, 200);
         EXPECT_EQ(resposta->razao, L"OK");
@@ -305,7 +212,7 @@ TEST_F(VistaWebView2, OsArquivosEmbutidosSaoServidosDaMemoriaComAPoliticaNoHtml)
                   std::wstring(c.tipo) == L"text/html" ? tipo + politica : tipo);
     }
     // Another origin's requests are left to the web view.
-    EXPECT_FALSE(pedir(L"https://exemplo.com/dorvi.css"));
+    EXPECT_FALSE(pedir(L"https://exemplo.com/dorvi.css")->resposta);
 }
 
 TEST_F(VistaWebView2, ChamadasDaPaginaSaoRespondidasPelaPonte) {
@@ -356,12 +263,219 @@ TEST_F(VistaWebView2, NavegarParaForaENovasJanelasSaoRecusados) {
 TEST_F(VistaWebView2, AVistaSegueAAreaDaJanelaEOFoco) {
     RECT cliente{};
     GetClientRect(janela, &cliente);
-    EXPECT_TRUE(EqualRect(&ambiente->controle->limites, &cliente));
+    EXPECT_TRUE(EqualRect(&controle().limites, &cliente));
     const RECT area{0, 0, 800, 600};
     app.vista->ajustar(area);
-    EXPECT_TRUE(EqualRect(&ambiente->controle->limites, &area));
+    EXPECT_TRUE(EqualRect(&controle().limites, &area));
     app.vista->focar();
-    EXPECT_EQ(ambiente->controle->focos, 1);
+    EXPECT_EQ(controle().focos, 1);
+}
+
+TEST_F(VistaWebView2, CriadaEscondidaNaJanelaAindaEscondida) {
+    EXPECT_EQ(controle().chamadas, (std::vector<std::string>{"limites", "escondida"}));
+}
+
+TEST_F(VistaWebView2, UmaRespostaOuMensagemRecusadaFicaNoLog) {
+    Log log;
+    EXPECT_FALSE(pedir(L"https://dorvi.localhost/dorvi.css", true)->resposta);
+    ambientes.falhas.chamada = "PostWebMessageAsJson";
+    app.emitir("atualizado", "x");
+    const std::string texto = texto_erro_sistema(ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(log.tem("a página (WebView2) não recebeu /dorvi.css: " + texto)) << log.conteudo();
+    EXPECT_TRUE(log.tem("a página (WebView2) não recebeu uma mensagem: " + texto))
+        << log.conteudo();
+}
+
+TEST_F(VistaWebView2, UmProcessoQueFalhaRecarregaOuRecriaAVista) {
+    Log log;
+    struct Caso {
+        COREWEBVIEW2_PROCESS_FAILED_KIND tipo;
+        bool recarrega, recria;
+        const char* linha;
+    };
+    for (const auto& c : {
+             Caso{COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, true, false,
+                  "a página (WebView2) foi recarregada: o processo da página terminou"},
+             Caso{COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE, true, false,
+                  "a página (WebView2) foi recarregada: o processo da página não responde"},
+             Caso{COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED, false, false, nullptr},
+             Caso{COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED, false, true,
+                  "a visão da página (WebView2) foi recriada: o navegador dela terminou"},
+         }) {
+        SCOPED_TRACE(static_cast<int>(c.tipo));
+        ComPtr<FalsoAmbiente> antigo = ambientes.criados.back();
+        FalsaVista& vista = *antigo->controle->vista.Get();
+        vista.ordem.clear();
+        auto args = novo<FalsosArgsFalha>(c.tipo);
+        vista.ao_falhar->Invoke(&vista, args.Get());
+
+        EXPECT_EQ(vista.ordem, c.recarrega ? std::vector<std::string>{"recarregar"}
+                                           : std::vector<std::string>{});
+        EXPECT_EQ(ambientes.criados.back().Get() != antigo.Get(), c.recria);
+        if (c.linha) {
+            EXPECT_TRUE(log.tem(c.linha)) << log.conteudo();
+        }
+        if (!c.recria) continue;
+        // The lost view lets go of everything; the new one is registered and loaded again,
+        // and the bridge speaks through it.
+        EXPECT_TRUE(vista.fichas.empty());
+        EXPECT_EQ(antigo->controle->chamadas.back(), "fechada");
+        EXPECT_EQ(pagina().ordem,
+                  (std::vector<std::string>{"script", "navegar https://dorvi.localhost/"}));
+        EXPECT_EQ(pagina().fichas.size(), 5u);
+        postar_da_pagina(L"https://dorvi.localhost/", R"({"id":3,"cmd":"x"})");
+        EXPECT_EQ(pagina().postadas,
+                  (std::vector<std::string>{
+                      R"({"id":3,"ok":false,"erro":"comando não encontrado: x"})"}));
+        EXPECT_TRUE(vista.postadas.empty());
+    }
+}
+
+TEST_F(VistaWebView2, UmNavegadorQueNaoVoltaETentadoDeNovoAoMostrar) {
+    Log log;
+    ambientes.falhas.chamada = "Navigate";
+    auto args = novo<FalsosArgsFalha>(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+    pagina().ao_falhar->Invoke(&pagina(), args.Get());
+    EXPECT_TRUE(log.tem("a visão da página (WebView2) não pôde ser recriada: " +
+                        texto_erro_sistema(ERROR_ACCESS_DENIED)))
+        << log.conteudo();
+
+    ambientes.falhas.chamada.clear();
+    app.vista->exibir(true);
+    EXPECT_EQ(ambientes.criados.size(), 3u);
+    EXPECT_EQ(pagina().ordem,
+              (std::vector<std::string>{"script", "navegar https://dorvi.localhost/"}));
+}
+
+TEST_F(VistaWebView2, FecharEsperaONavegadorSair) {
+    struct Caso {
+        const char* nome;
+        bool sai;
+    };
+    for (const auto& c : {Caso{"sai depois de fechada", true}, Caso{"não sai", false}}) {
+        SCOPED_TRACE(c.nome);
+        Processo navegador({utf8(do_host(DORMIR_EXE))});
+        auto vista = dorvi::montar_vista(ambientes.fabrica(), janela, app,
+                                         {.saida_navegador = c.sai ? 60s : 50ms});
+        ASSERT_TRUE(vista) << vista.error();
+        pagina().navegador = static_cast<UINT32>(navegador.pid());
+        // The browser leaves only once the view is closed, and not at once. It is ended through
+        // a handle of its own: the test's handle must stay open to see whether it has left.
+        controle().ao_fechar = [&c, pid = navegador.pid()] {
+            if (!c.sai) return;
+            depois([pid] {
+                HANDLE processo = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
+                TerminateProcess(processo, 0);
+                CloseHandle(processo);
+            });
+        };
+        (*vista)->fechar();
+        EXPECT_EQ(controle().chamadas.back(), "fechada");
+        EXPECT_TRUE(pagina().fichas.empty());
+        EXPECT_EQ(navegador.esperar_por(0ms).has_value(), c.sai);
+    }
+}
+
+// Each call of the set-up that fails ends the start with the system's text for its code, and a
+// controller already made is closed again.
+TEST(VistaWebView2Montagem, CadaChamadaQueFalhaImpedeAMontagem) {
+    HWND janela =
+        CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    for (const char* chamada :
+         {"CreateCoreWebView2Controller", "controle concluído", "put_Bounds", "put_IsVisible",
+          "AddScriptToExecuteOnDocumentCreated", "script concluído", "add_WebMessageReceived",
+          "AddWebResourceRequestedFilter", "add_WebResourceRequested", "add_NavigationStarting",
+          "add_NewWindowRequested", "add_ProcessFailed", "Navigate"}) {
+        SCOPED_TRACE(chamada);
+        Ambientes ambientes{.falhas = {chamada}};
+        AppComVista app;
+        auto vista = dorvi::montar_vista(ambientes.fabrica(), janela, app);
+        ASSERT_FALSE(vista);
+        EXPECT_EQ(vista.error(), "a visão da página (WebView2) não pôde ser criada: " +
+                                     texto_erro_sistema(ERROR_ACCESS_DENIED));
+        const auto& chamadas = ambientes.criados.back()->controle->chamadas;
+        const bool criado = std::string_view(chamada) != "CreateCoreWebView2Controller" &&
+                            std::string_view(chamada) != "controle concluído";
+        EXPECT_EQ(!chamadas.empty() && chamadas.back() == "fechada", criado);
+    }
+    DestroyWindow(janela);
+}
+
+// The runtime answers from the message loop: within the deadline the view is made, past it the
+// start fails with the system's timeout text.
+TEST(VistaWebView2Montagem, ACriacaoTemPrazo) {
+    HWND janela =
+        CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    struct Caso {
+        const char* nome;
+        Conclusao quando;
+        bool criada;
+    };
+    for (const auto& c :
+         {Caso{"mais tarde", Conclusao::depois, true}, Caso{"nunca", Conclusao::nunca, false}}) {
+        SCOPED_TRACE(c.nome);
+        Ambientes ambientes{.quando = c.quando};
+        AppComVista app;
+        auto vista = dorvi::montar_vista(ambientes.fabrica(), janela, app,
+                                         {.criacao = c.criada ? 60s : 100ms});
+        ASSERT_EQ(vista.has_value(), c.criada);
+        if (!c.criada) {
+            EXPECT_EQ(vista.error(), "a visão da página (WebView2) não pôde ser criada: " +
+                                         texto_erro_sistema(ERROR_TIMEOUT));
+        }
+    }
+    DestroyWindow(janela);
+}
+
+// The environment: answered later or never, and tried once more while a leaving process still
+// holds the profile.
+TEST(AmbienteWebView2, TemPrazoETentaDeNovoComOPerfilEmUso) {
+    const HRESULT em_uso = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    const HRESULT sem_runtime = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    struct Caso {
+        const char* nome;
+        std::vector<HRESULT> respostas;  // one per call; none: never answers
+        int chamadas;
+        std::optional<int> erro;
+    };
+    for (const auto& c : {
+             Caso{"pronto mais tarde", {S_OK}, 1, std::nullopt},
+             Caso{"nunca", {}, 1, ERROR_TIMEOUT},
+             Caso{"em uso, depois livre", {em_uso, S_OK}, 2, std::nullopt},
+             Caso{"em uso duas vezes", {em_uso, em_uso}, 2, ERROR_INVALID_STATE},
+             Caso{"sem o runtime", {sem_runtime, S_OK}, 1, ERROR_FILE_NOT_FOUND},
+         }) {
+        SCOPED_TRACE(c.nome);
+        Falhas nenhuma;
+        int chamadas = 0;
+        std::wstring perfil;
+        const dorvi::CriadorAmbiente criar =
+            [&](PCWSTR pasta, ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* h) {
+                perfil = pasta;
+                const size_t vez = static_cast<size_t>(chamadas++);
+                if (vez < c.respostas.size()) {
+                    const HRESULT r = c.respostas[vez];
+                    auto criado = SUCCEEDED(r) ? novo<FalsoAmbiente>(nenhuma, Conclusao::ja)
+                                               : ComPtr<FalsoAmbiente>();
+                    depois(
+                        [h = ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(h),
+                         r, criado] { h->Invoke(r, criado.Get()); });
+                }
+                return S_OK;
+            };
+        auto ambiente = dorvi::criar_ambiente(
+            criar, L"C:\\perfil",
+            {.criacao = c.respostas.empty() ? 100ms : 60s, .pausa_perfil = 10ms});
+        EXPECT_EQ(chamadas, c.chamadas);
+        EXPECT_EQ(perfil, L"C:\\perfil");
+        if (c.erro) {
+            ASSERT_FALSE(ambiente);
+            EXPECT_EQ(ambiente.error(), texto_erro_sistema(*c.erro));
+        } else {
+            ASSERT_TRUE(ambiente) << ambiente.error();
+            EXPECT_NE(ambiente->Get(), nullptr);
+        }
+    }
 }
 
 TEST(PerfilWebView2, FicaNaPastaDeDadosDoAplicativo) {
