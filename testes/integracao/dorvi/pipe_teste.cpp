@@ -2,21 +2,22 @@
 
 #include <string>
 
-#include "ambiente.h"
 #include "apoio_integracao.h"
 #include "comum/protocolo.h"
 #include "dorvi/src/pedido.h"
+#include "testes/apoio/caixa.h"
 
 namespace nuvra::dorvi {
 namespace {
 
+using nuvra::teste::Caixa;
+using nuvra::teste::Variavel;
 using teste::ServicoFalso;
-using teste::Variavel;
 
 class ClientePipe : public ::testing::Test {
   protected:
-    teste::PastaTemporaria pasta;
-    std::filesystem::path socket = pasta.caminho() / "servico.sock";
+    Caixa pasta;
+    std::filesystem::path socket = pasta / "servico.sock";
     Variavel pipe{"NUVRA_DORVI_PIPE", socket.string()};
 };
 
