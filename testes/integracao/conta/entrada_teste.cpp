@@ -25,8 +25,6 @@
 namespace nuvra::dorvi::teste {
 namespace {
 
-using nuvra::teste::Caixa;
-using nuvra::teste::gravar_arquivo;
 using nuvra::teste::Variavel;
 
 constexpr std::string_view texto_recusou = "O servidor recusou o login. Tente de novo.";
@@ -68,7 +66,7 @@ class Entrada : public ::testing::Test {
         ASSERT_EQ(*r, resultado_padrao);
     }
 
-    Caixa dados_;
+    nuvra::teste::Caixa dados_;
     Variavel xdg_{"XDG_DATA_HOME", dados_.raiz().string()};
     ServidorConta servidor_;
     Variavel endereco_{"NUVRA_DORVI_SERVIDOR", servidor_.endereco()};
@@ -372,7 +370,7 @@ TEST_F(Entrada, ConexoesCaladasNaoAtrasamORetorno) {
 }
 
 TEST_F(Entrada, SairSemAcessoNaoEnviaNada) {
-    gravar_arquivo(caminho_conta(), conta_padrao.dump());
+    nuvra::teste::gravar_arquivo(caminho_conta(), conta_padrao.dump());
     auto r = chamar(app_, "sair");
     ASSERT_TRUE(r) << r.error();
     EXPECT_TRUE(servidor_.registro()["sair"].empty());

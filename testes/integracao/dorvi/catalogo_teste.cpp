@@ -13,7 +13,6 @@
 namespace nuvra::dorvi {
 namespace {
 
-using nuvra::teste::Caixa;
 using nuvra::teste::gravar_arquivo;
 using nuvra::teste::Variavel;
 using teste::chamar;
@@ -22,7 +21,7 @@ using teste::manifesto;
 
 class Catalogo : public ::testing::Test {
   protected:
-    Caixa pasta;
+    nuvra::teste::Caixa pasta;
     teste::ServidorDev servidor{pasta / "site"};
     Variavel endereco{"NUVRA_DORVI_SERVIDOR", servidor.endereco() + "/"};
     Variavel xdg{"XDG_DATA_HOME", (pasta / "dados").string()};

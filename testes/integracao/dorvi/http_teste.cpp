@@ -11,18 +11,15 @@
 namespace nuvra::dorvi {
 namespace {
 
-using nuvra::teste::Caixa;
-using nuvra::teste::gravar_arquivo;
-
 class Http : public ::testing::Test {
   protected:
     // A stand-in on this machine answers plain http; the app allows that only because the
     // configured server is http too.
     nuvra::teste::Variavel servidor_http{"NUVRA_DORVI_SERVIDOR", "http://127.0.0.1"};
-    Caixa pasta;
+    nuvra::teste::Caixa pasta;
     std::filesystem::path site = pasta / "site";
     std::string pacote = std::string(200000, 'p') + "fim";
-    void SetUp() override { gravar_arquivo(site / "pacotes" / "p.zip", pacote); }
+    void SetUp() override { nuvra::teste::gravar_arquivo(site / "pacotes" / "p.zip", pacote); }
 };
 
 TEST_F(Http, CorpoInteiroOuEmPedacosComCabecalhos) {

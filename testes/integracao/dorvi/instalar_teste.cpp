@@ -15,7 +15,6 @@
 namespace nuvra::dorvi {
 namespace {
 
-using nuvra::teste::Caixa;
 using nuvra::teste::gravar_arquivo;
 using nuvra::teste::ler_arquivo;
 using nuvra::teste::Variavel;
@@ -32,7 +31,7 @@ struct Evento {
 // only this user can enter, made for it in the temporary folder.
 class Instalar : public ::testing::Test {
   protected:
-    Caixa pasta;
+    nuvra::teste::Caixa pasta;
     std::filesystem::path site = pasta / "site";
     std::filesystem::path tmp = pasta / "tmp";
     teste::ServidorDev servidor{site};

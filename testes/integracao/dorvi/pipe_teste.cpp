@@ -10,15 +10,13 @@
 namespace nuvra::dorvi {
 namespace {
 
-using nuvra::teste::Caixa;
-using nuvra::teste::Variavel;
 using teste::ServicoFalso;
 
 class ClientePipe : public ::testing::Test {
   protected:
-    Caixa pasta;
+    nuvra::teste::Caixa pasta;
     std::filesystem::path socket = pasta / "servico.sock";
-    Variavel pipe{"NUVRA_DORVI_PIPE", socket.string()};
+    nuvra::teste::Variavel pipe{"NUVRA_DORVI_PIPE", socket.string()};
 };
 
 TEST_F(ClientePipe, RespostasDoServicoComoOClienteAsLe) {

@@ -13,7 +13,6 @@
 namespace nuvra::dorvi {
 namespace {
 
-using nuvra::teste::Caixa;
 using nuvra::teste::ler_arquivo;
 using nuvra::teste::Variavel;
 using teste::chamar;
@@ -22,7 +21,7 @@ using teste::chamar;
 // the service writes.
 class ComServico : public ::testing::Test {
   protected:
-    Caixa pasta;
+    nuvra::teste::Caixa pasta;
     std::filesystem::path site = pasta / "site";
     std::filesystem::path tmp = pasta / "tmp";
     std::filesystem::path raiz = pasta / "dados" / "Nuvra" / "apps";

@@ -19,8 +19,6 @@
 namespace nuvra::dorvi {
 namespace {
 
-using nuvra::teste::Caixa;
-using nuvra::teste::gravar_arquivo;
 using nuvra::teste::ler_arquivo;
 
 // Records the token, and what conta.json held when it was stored.
@@ -44,7 +42,7 @@ class CofreFalso : public CofreAcesso {
 
 class GuardarEntrada : public testing::Test {
   protected:
-    Caixa pasta;
+    nuvra::teste::Caixa pasta;
     nuvra::teste::PastaDadosDoUsuario dados{pasta.raiz()};
     const Conta antiga{"u-1", "Antiga", "a@exemplo.com"};
     const Conta nova{"u-2", "Nova", "n@exemplo.com"};
@@ -80,7 +78,7 @@ TEST_F(GuardarEntrada, TokenGuardadoAntesDeTrocarAConta) {
 // be shown beside the new token, so the new token goes and the sign-in fails.
 TEST_F(GuardarEntrada, ContaQueNaoSaiLevaOTokenNovo) {
     std::filesystem::remove(caminho_conta());
-    gravar_arquivo(caminho_conta() / "preso", "x");
+    nuvra::teste::gravar_arquivo(caminho_conta() / "preso", "x");
     CofreFalso cofre(std::nullopt);
     auto r = guardar_entrada(resposta, cofre);
     ASSERT_FALSE(r);

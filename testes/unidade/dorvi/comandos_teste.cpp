@@ -11,8 +11,6 @@
 namespace nuvra::dorvi {
 namespace {
 
-using nuvra::teste::Caixa;
-using nuvra::teste::gravar_arquivo;
 using nuvra::teste::Variavel;
 using teste::AppFalso;
 using teste::Chamada;
@@ -20,7 +18,7 @@ using teste::chamar;
 
 class Comandos : public ::testing::Test {
   protected:
-    Caixa pasta;
+    nuvra::teste::Caixa pasta;
     // Nothing answers here: a command that reached for the service would fail otherwise.
     Variavel pipe{"NUVRA_DORVI_PIPE", (pasta / "ninguem.sock").string()};
     Variavel servidor{"NUVRA_DORVI_SERVIDOR", "http://127.0.0.1:1///"};
@@ -101,8 +99,8 @@ TEST_F(Comandos, CatalogoSemServidorNemListaGuardada) {
 TEST_F(Comandos, CatalogoSemServidorUsaAListaGuardadaComEstadoLidoDeNovo) {
     app.estado().guardar_catalogo({AppCatalogo{.id = "app", .nome = "App", .versao = "1.10"}});
     EXPECT_EQ(nlohmann::json::parse(chamar(app, "catalogo").value())[0]["instalado"], nullptr);
-    gravar_arquivo(pasta / "Nuvra" / "apps" / "app" / "atual.json",
-                   R"({"versao":"1.9","exe":"a.sh","fixada":true})");
+    nuvra::teste::gravar_arquivo(pasta / "Nuvra" / "apps" / "app" / "atual.json",
+                                 R"({"versao":"1.9","exe":"a.sh","fixada":true})");
     const auto itens = nlohmann::json::parse(chamar(app, "catalogo").value());
     ASSERT_EQ(itens.size(), 1u);
     EXPECT_EQ(itens[0]["instalado"]["versao"], "1.9");

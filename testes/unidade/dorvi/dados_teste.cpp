@@ -11,13 +11,12 @@
 namespace nuvra::dorvi {
 namespace {
 
-using nuvra::teste::Caixa;
 using nuvra::teste::gravar_arquivo;
 using nuvra::teste::ler_arquivo;
 
 class Log : public ::testing::Test {
   protected:
-    Caixa pasta;
+    nuvra::teste::Caixa pasta;
     nuvra::teste::PastaDadosDoUsuario dados{pasta.raiz()};
     std::filesystem::path log = pasta / "Nuvra" / "dorvi.log";
     std::filesystem::path antigo = pasta / "Nuvra" / "dorvi.log.1";

@@ -18,8 +18,6 @@ namespace nuvra::dorvi {
 namespace {
 
 namespace fs = std::filesystem;
-using nuvra::teste::Caixa;
-using nuvra::teste::gravar_arquivo;
 using nuvra::teste::ler_arquivo;
 using nuvra::teste::Variavel;
 
@@ -28,7 +26,7 @@ using nuvra::teste::Variavel;
 // file's name; never under XDG_RUNTIME_DIR, a RAM file system too small for a large package, even
 // when that is the user's own private folder.
 TEST(ArquivoDeEntrega, EmPastaPropriaNovaQueSomeDepois) {
-    Caixa caixa;
+    nuvra::teste::Caixa caixa;
     const auto tmp = caixa / "tmp";
     const auto execucao = caixa / "run";
     const auto aberta = caixa / "aberta";
@@ -38,7 +36,7 @@ TEST(ArquivoDeEntrega, EmPastaPropriaNovaQueSomeDepois) {
     fs::permissions(execucao, fs::perms(0700));
     fs::permissions(aberta, fs::perms(0755));
     fs::create_directory_symlink(execucao, ligacao);
-    gravar_arquivo(tmp / "nuvra-x-1.0.zip" / "de-outro", "x");
+    nuvra::teste::gravar_arquivo(tmp / "nuvra-x-1.0.zip" / "de-outro", "x");
     Variavel tmpdir("TMPDIR", tmp.string());
 
     const struct {
@@ -73,7 +71,7 @@ TEST(ArquivoDeEntrega, EmPastaPropriaNovaQueSomeDepois) {
 #else
 // The user's own temporary folder; only the file goes afterwards.
 TEST(ArquivoDeEntrega, NaPastaTemporariaDoUsuario) {
-    Caixa caixa;
+    nuvra::teste::Caixa caixa;
     Variavel tmp("TMP", caixa.raiz().string());
     {
         auto arquivo = ArquivoDeEntrega::gravar("nuvra-x-1.0.zip", "pacote");

@@ -13,7 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using nuvra::teste::Caixa;
 using nuvra::teste::ler_arquivo;
 
 TEST(DorviJson, CompactoComExeEVersaoNessaOrdem) {
@@ -33,7 +32,7 @@ TEST(DorviJson, CompactoComExeEVersaoNessaOrdem) {
 }
 
 TEST(DorviJson, CriaAPastaESubstituiOConteudoInteiro) {
-    Caixa tmp;
+    nuvra::teste::Caixa tmp;
     fs::path pasta = tmp / "dados" / "Nuvra";
     escrever_dorvi_json(pasta, "/um/caminho/bem/mais/comprido/que/o/segundo/NuvraDorvi");
     escrever_dorvi_json(pasta, "/b/NuvraDorvi");
@@ -43,7 +42,7 @@ TEST(DorviJson, CriaAPastaESubstituiOConteudoInteiro) {
 }
 
 TEST(DorviJson, FalhaAoEscreverEIgnorada) {
-    Caixa tmp;
+    nuvra::teste::Caixa tmp;
     std::ofstream(tmp / "arquivo") << "x";
     escrever_dorvi_json(tmp / "arquivo" / "Nuvra", "/a");
     EXPECT_EQ(ler_arquivo(tmp / "arquivo"), "x");

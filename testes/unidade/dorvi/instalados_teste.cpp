@@ -14,7 +14,6 @@
 namespace nuvra::dorvi {
 namespace {
 
-using nuvra::teste::Caixa;
 using nuvra::teste::gravar_arquivo;
 using nuvra::teste::ler_arquivo;
 using nuvra::teste::Variavel;
@@ -47,7 +46,7 @@ TEST(RaizApps, ComoAsVariaveisMandam) {
 
 class Instalados : public ::testing::Test {
   protected:
-    Caixa pasta;
+    nuvra::teste::Caixa pasta;
     Variavel local{"NUVRA_APPS_LOCAL", std::nullopt};
     Variavel pf{"ProgramFiles", pasta.raiz().string()};
     std::filesystem::path raiz = pasta / "Nuvra";
