@@ -11,6 +11,8 @@
 namespace nuvra::dorvi {
 namespace {
 
+using nuvra::teste::gravar_arquivo;
+
 class Http : public ::testing::Test {
   protected:
     // A stand-in on this machine answers plain http; the app allows that only because the
@@ -19,7 +21,7 @@ class Http : public ::testing::Test {
     nuvra::teste::Caixa pasta;
     std::filesystem::path site = pasta / "site";
     std::string pacote = std::string(200000, 'p') + "fim";
-    void SetUp() override { nuvra::teste::gravar_arquivo(site / "pacotes" / "p.zip", pacote); }
+    void SetUp() override { gravar_arquivo(site / "pacotes" / "p.zip", pacote); }
 };
 
 TEST_F(Http, CorpoInteiroOuEmPedacosComCabecalhos) {
@@ -154,10 +156,10 @@ TEST_F(Http, RedirecionamentosContamNoLimite) {
     for (int i = 0; i < 32; ++i)
         em_pedacos += "10000\r\n" + std::string(65536, 'c') + "\r\n";
     em_pedacos += "0\r\n\r\n";
-    teste::gravar(site / "pacotes" / "grande", std::string(2 * maximo, 'g'));
-    teste::gravar(site / "pacotes" / "quase", std::string(900 * 1024, 'q'));
-    teste::gravar(site / "pacotes" / "pequeno", std::string(1024, 'p'));
-    teste::gravar(site / "pacotes" / "em_pedacos", em_pedacos);
+    gravar_arquivo(site / "pacotes" / "grande", std::string(2 * maximo, 'g'));
+    gravar_arquivo(site / "pacotes" / "quase", std::string(900 * 1024, 'q'));
+    gravar_arquivo(site / "pacotes" / "pequeno", std::string(1024, 'p'));
+    gravar_arquivo(site / "pacotes" / "em_pedacos", em_pedacos);
     teste::ServidorDev servidor(site);
     const std::string destino = "Location: " + servidor.endereco() + "/pacotes/p.zip\r\n";
     const auto com_tamanho = [&](std::size_t n) {

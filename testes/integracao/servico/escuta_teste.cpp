@@ -120,8 +120,8 @@ TEST(Escuta, DespertadorTerminaAEspera) {
 // After a stop nobody new is taken and nothing more is read, but every connection whose line
 // was read in full before it is still handed over, in the order they came; then nothing.
 TEST(Escuta, ParadaEntregaOQueJaFoiLido) {
-    Sandbox sb;
-    const auto socket = sb.raiz / "s.sock";
+    Caixa caixa;
+    const auto socket = caixa / "s.sock";
     auto escuta = abrir(socket);
     plataforma::Despertador despertador;
     std::vector<plataforma::ConexaoLocal> clientes;

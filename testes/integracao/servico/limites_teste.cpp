@@ -133,7 +133,7 @@ TEST(Limites, RegistroRecusadoDeixaAPastaComoEstava) {
             fs::create_directories(s.pasta / c.id / "antes");
             const auto antes = pacote(s.pasta / c.id / "antes", {{"app", "antes"}});
             ASSERT_EQ(instalar_pacote(s.socket, c.id, *c.instalada, "app", antes)["ok"], true);
-            registro = ler(pasta / "atual.json");
+            registro = ler_arquivo(pasta / "atual.json");
         }
         auto esperada = arvore(s.programas);
         if (!c.instalada) esperada.push_back(std::string(c.id) + "/");
@@ -145,8 +145,8 @@ TEST(Limites, RegistroRecusadoDeixaAPastaComoEstava) {
                   nlohmann::json::parse(falha("File too large (os error 27)")));
         EXPECT_EQ(arvore(s.programas), esperada);
         if (c.instalada) {
-            EXPECT_EQ(ler(pasta / "atual.json"), registro);
-            EXPECT_EQ(ler(pasta / *c.instalada / "app"), "antes");
+            EXPECT_EQ(ler_arquivo(pasta / "atual.json"), registro);
+            EXPECT_EQ(ler_arquivo(pasta / *c.instalada / "app"), "antes");
         }
     }
 }
