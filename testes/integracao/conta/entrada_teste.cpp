@@ -16,14 +16,16 @@
 
 #include <gtest/gtest.h>
 
-#include "ambiente.h"
 #include "apoio_conta.h"
 #include "comum/json_texto.h"
 #include "dorvi/src/conta.h"
 #include "dorvi/src/conta_retorno.h"
+#include "testes/apoio/caixa.h"
 
 namespace nuvra::dorvi::teste {
 namespace {
+
+using nuvra::teste::Variavel;
 
 constexpr std::string_view texto_recusou = "O servidor recusou o login. Tente de novo.";
 constexpr std::string_view texto_inesperada = "Resposta inesperada do servidor.";
@@ -47,9 +49,7 @@ class Entrada : public ::testing::Test {
     void SetUp() override { sair_local(); }
     void TearDown() override { sair_local(); }
 
-    std::filesystem::path caminho_conta() const {
-        return dados_.caminho() / "Nuvra" / "conta.json";
-    }
+    std::filesystem::path caminho_conta() const { return dados_ / "Nuvra" / "conta.json"; }
     nlohmann::json conta_no_estado() {
         auto r = chamar(app_, "estado");
         EXPECT_TRUE(r) << r.error();
@@ -66,8 +66,8 @@ class Entrada : public ::testing::Test {
         ASSERT_EQ(*r, resultado_padrao);
     }
 
-    PastaTemporaria dados_;
-    Variavel xdg_{"XDG_DATA_HOME", dados_.caminho().string()};
+    nuvra::teste::Caixa dados_;
+    Variavel xdg_{"XDG_DATA_HOME", dados_.raiz().string()};
     ServidorConta servidor_;
     Variavel endereco_{"NUVRA_DORVI_SERVIDOR", servidor_.endereco()};
     Variavel computador_{"COMPUTERNAME", "PC de Teste"};
@@ -370,7 +370,7 @@ TEST_F(Entrada, ConexoesCaladasNaoAtrasamORetorno) {
 }
 
 TEST_F(Entrada, SairSemAcessoNaoEnviaNada) {
-    gravar(caminho_conta(), conta_padrao.dump());
+    nuvra::teste::gravar_arquivo(caminho_conta(), conta_padrao.dump());
     auto r = chamar(app_, "sair");
     ASSERT_TRUE(r) << r.error();
     EXPECT_TRUE(servidor_.registro()["sair"].empty());

@@ -59,7 +59,7 @@ std::string credencial_vista_de_fora() {
     t::Caixa caixa;
     t::Processo leitor({t::utf8(t::do_host(LER_CREDENCIAL_EXE)), t::utf8(caixa / "segredo")});
     EXPECT_EQ(t::codigo_de_saida(leitor), 0);
-    return t::ler(caixa / "segredo");
+    return t::ler_arquivo(caixa / "segredo");
 }
 
 TEST(EntradaWindows, EntrarGuardaOTokenNoGerenciadorESairOApaga) {

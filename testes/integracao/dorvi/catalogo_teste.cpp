@@ -4,28 +4,29 @@
 
 #include <string>
 
-#include "ambiente.h"
 #include "apoio_integracao.h"
 #include "app_falso.h"
 #include "comum/catalogo.h"
 #include "dorvi/src/catalogo_servidor.h"
+#include "testes/apoio/caixa.h"
 
 namespace nuvra::dorvi {
 namespace {
 
+using nuvra::teste::gravar_arquivo;
+using nuvra::teste::Variavel;
 using teste::chamar;
 using teste::entrada;
 using teste::manifesto;
-using teste::Variavel;
 
 class Catalogo : public ::testing::Test {
   protected:
-    teste::PastaTemporaria pasta;
-    teste::ServidorDev servidor{pasta.caminho() / "site"};
+    nuvra::teste::Caixa pasta;
+    teste::ServidorDev servidor{pasta / "site"};
     Variavel endereco{"NUVRA_DORVI_SERVIDOR", servidor.endereco() + "/"};
-    Variavel xdg{"XDG_DATA_HOME", (pasta.caminho() / "dados").string()};
+    Variavel xdg{"XDG_DATA_HOME", (pasta / "dados").string()};
     Variavel local{"NUVRA_APPS_LOCAL", "1"};
-    std::filesystem::path apps = pasta.caminho() / "dados" / "Nuvra" / "apps";
+    std::filesystem::path apps = pasta / "dados" / "Nuvra" / "apps";
     teste::AppFalso app;
 };
 
@@ -33,7 +34,7 @@ TEST_F(Catalogo, FrescoDepoisGuardadoComInstaladoLidoDeNovo) {
     const auto texto =
         manifesto({entrada("app", "1.10", "ab", "a.zip"), entrada("outro", "2.0", "cd", "b.zip")});
     servidor.ajustar_catalogo({{"manifesto", texto}});
-    teste::gravar(apps / "app" / "atual.json", R"({"versao":"1.9","exe":"iniciar.sh"})");
+    gravar_arquivo(apps / "app" / "atual.json", R"({"versao":"1.9","exe":"iniciar.sh"})");
 
     auto itens = nlohmann::json::parse(chamar(app, "catalogo").value());
     ASSERT_EQ(itens.size(), 2u);
@@ -49,8 +50,8 @@ TEST_F(Catalogo, FrescoDepoisGuardadoComInstaladoLidoDeNovo) {
 
     // Server gone: the same list, with what is installed now.
     servidor.parar();
-    teste::gravar(apps / "app" / "atual.json", R"({"versao":"1.10","exe":"iniciar.sh"})");
-    teste::gravar(apps / "outro" / "atual.json", R"({"versao":"1.0","exe":"x"})");
+    gravar_arquivo(apps / "app" / "atual.json", R"({"versao":"1.10","exe":"iniciar.sh"})");
+    gravar_arquivo(apps / "outro" / "atual.json", R"({"versao":"1.0","exe":"x"})");
     itens = nlohmann::json::parse(chamar(app, "catalogo").value());
     ASSERT_EQ(itens.size(), 2u);
     EXPECT_EQ(itens[0]["atualizar"], false);

@@ -3,23 +3,25 @@
 #include <chrono>
 #include <string>
 
-#include "ambiente.h"
 #include "apoio_integracao.h"
 #include "dorvi/src/http.h"
 #include "plataforma/escuta_loopback.h"
+#include "testes/apoio/caixa.h"
 
 namespace nuvra::dorvi {
 namespace {
+
+using nuvra::teste::gravar_arquivo;
 
 class Http : public ::testing::Test {
   protected:
     // A stand-in on this machine answers plain http; the app allows that only because the
     // configured server is http too.
-    teste::Variavel servidor_http{"NUVRA_DORVI_SERVIDOR", "http://127.0.0.1"};
-    teste::PastaTemporaria pasta;
-    std::filesystem::path site = pasta.caminho() / "site";
+    nuvra::teste::Variavel servidor_http{"NUVRA_DORVI_SERVIDOR", "http://127.0.0.1"};
+    nuvra::teste::Caixa pasta;
+    std::filesystem::path site = pasta / "site";
     std::string pacote = std::string(200000, 'p') + "fim";
-    void SetUp() override { teste::gravar(site / "pacotes" / "p.zip", pacote); }
+    void SetUp() override { gravar_arquivo(site / "pacotes" / "p.zip", pacote); }
 };
 
 TEST_F(Http, CorpoInteiroOuEmPedacosComCabecalhos) {
@@ -136,7 +138,7 @@ TEST_F(Http, SoHttpsOuOHttpDoServidorConfigurado) {
         EXPECT_FALSE(r) << url;
     }
     {
-        teste::Variavel https{"NUVRA_DORVI_SERVIDOR", "https://servidor.exemplo/"};
+        nuvra::teste::Variavel https{"NUVRA_DORVI_SERVIDOR", "https://servidor.exemplo/"};
         auto r = enviar_http({.url = servidor.endereco() + "/pacotes/p.zip"});
         ASSERT_FALSE(r);
         EXPECT_FALSE(r.error().com_resposta);
@@ -154,10 +156,10 @@ TEST_F(Http, RedirecionamentosContamNoLimite) {
     for (int i = 0; i < 32; ++i)
         em_pedacos += "10000\r\n" + std::string(65536, 'c') + "\r\n";
     em_pedacos += "0\r\n\r\n";
-    teste::gravar(site / "pacotes" / "grande", std::string(2 * maximo, 'g'));
-    teste::gravar(site / "pacotes" / "quase", std::string(900 * 1024, 'q'));
-    teste::gravar(site / "pacotes" / "pequeno", std::string(1024, 'p'));
-    teste::gravar(site / "pacotes" / "em_pedacos", em_pedacos);
+    gravar_arquivo(site / "pacotes" / "grande", std::string(2 * maximo, 'g'));
+    gravar_arquivo(site / "pacotes" / "quase", std::string(900 * 1024, 'q'));
+    gravar_arquivo(site / "pacotes" / "pequeno", std::string(1024, 'p'));
+    gravar_arquivo(site / "pacotes" / "em_pedacos", em_pedacos);
     teste::ServidorDev servidor(site);
     const std::string destino = "Location: " + servidor.endereco() + "/pacotes/p.zip\r\n";
     const auto com_tamanho = [&](std::size_t n) {
@@ -197,7 +199,7 @@ TEST_F(Http, RedirecionamentosContamNoLimite) {
 
 // Linux only: Wine's Schannel accepts any certificate, so under Wine the refusal cannot be seen.
 TEST_F(Http, HttpsSoComAAutoridadeDada) {
-    const auto [cert, chave] = nuvra::teste::gerar_certificado(pasta.caminho());
+    const auto [cert, chave] = nuvra::teste::gerar_certificado(pasta.raiz());
     teste::ServidorDev servidor(site, {"--https", cert.string(), chave.string()});
     const std::string url = servidor.endereco() + "/pacotes/p.zip";
     ASSERT_TRUE(url.starts_with("https://"));

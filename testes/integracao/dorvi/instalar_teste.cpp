@@ -5,19 +5,21 @@
 #include <string>
 #include <vector>
 
-#include "ambiente.h"
 #include "apoio_integracao.h"
 #include "app_falso.h"
 #include "base/sha256.h"
 #include "dorvi/src/http.h"
 #include "dorvi/src/instalacao.h"
+#include "testes/apoio/caixa.h"
 
 namespace nuvra::dorvi {
 namespace {
 
+using nuvra::teste::gravar_arquivo;
+using nuvra::teste::ler_arquivo;
+using nuvra::teste::Variavel;
 using teste::chamar;
 using teste::entrada;
-using teste::Variavel;
 
 struct Evento {
     std::string fase;
@@ -29,21 +31,21 @@ struct Evento {
 // only this user can enter, made for it in the temporary folder.
 class Instalar : public ::testing::Test {
   protected:
-    teste::PastaTemporaria pasta;
-    std::filesystem::path site = pasta.caminho() / "site";
-    std::filesystem::path tmp = pasta.caminho() / "tmp";
+    nuvra::teste::Caixa pasta;
+    std::filesystem::path site = pasta / "site";
+    std::filesystem::path tmp = pasta / "tmp";
     teste::ServidorDev servidor{site};
     Variavel endereco{"NUVRA_DORVI_SERVIDOR", servidor.endereco()};
-    Variavel pipe{"NUVRA_DORVI_PIPE", (pasta.caminho() / "servico.sock").string()};
+    Variavel pipe{"NUVRA_DORVI_PIPE", (pasta / "servico.sock").string()};
     Variavel tmpdir{"TMPDIR", tmp.string()};
     Variavel sem_pasta_de_execucao{"XDG_RUNTIME_DIR", std::nullopt};
-    Variavel xdg{"XDG_DATA_HOME", (pasta.caminho() / "dados").string()};
+    Variavel xdg{"XDG_DATA_HOME", (pasta / "dados").string()};
     Variavel local{"NUVRA_APPS_LOCAL", "1"};
     teste::AppFalso app;
     std::string resposta_servico = R"({"ok":true,"resultado":{"versao":"1.0","exe":"iniciar.sh"}})";
     std::vector<std::string> vistos;  // what the service found at `arquivo`, per request
     teste::ServicoFalso servico{
-        pasta.caminho() / "servico.sock", [this](const std::string& linha) {
+        pasta / "servico.sock", [this](const std::string& linha) {
             const auto pedido = nlohmann::json::parse(linha);
             const std::filesystem::path arquivo = pedido["arquivo"];
             const auto pasta_do_arquivo = arquivo.parent_path();
@@ -53,7 +55,7 @@ class Instalar : public ::testing::Test {
                                  (st.st_mode & 0777) == 0600 &&
                                  lstat(pasta_do_arquivo.c_str(), &sp) == 0 && S_ISDIR(sp.st_mode) &&
                                  (sp.st_mode & 0777) == 0700 && sp.st_uid == geteuid();
-            vistos.push_back(pasta_do_arquivo.parent_path() == tmp && privado ? teste::ler(arquivo)
+            vistos.push_back(pasta_do_arquivo.parent_path() == tmp && privado ? ler_arquivo(arquivo)
                                                                               : "(ausente)");
             return resposta_servico + "\n";
         }};
@@ -62,7 +64,7 @@ class Instalar : public ::testing::Test {
 
     std::string publicar(const std::string& id, const std::string& bytes, std::uint64_t tamanho = 0,
                          const std::string& consulta = "", std::string sha = "") {
-        teste::gravar(site / "pacotes" / (id + ".zip"), bytes);
+        gravar_arquivo(site / "pacotes" / (id + ".zip"), bytes);
         if (sha.empty()) sha = sha256_hex(bytes);
         servidor.ajustar_catalogo(
             {{"manifesto", teste::manifesto({entrada(id, "1.0", sha, id + ".zip", "iniciar.sh",
@@ -185,7 +187,7 @@ TEST_F(Instalar, DownloadRuimNaoChegaAoServicoNemDeixaArquivo) {
 
 TEST_F(Instalar, ContentLengthSoValeNaRegraDoApp) {
     const auto conteudo = bytes_de(300000);
-    teste::gravar(site / "pacotes" / "cru.zip", conteudo);
+    gravar_arquivo(site / "pacotes" / "cru.zip", conteudo);
     const auto tamanho = std::to_string(conteudo.size());
     const struct {
         std::string content_length;
@@ -269,11 +271,11 @@ TEST_F(Instalar, RecusaDoServicoVoltaInalteradaEApagaOArquivo) {
 TEST_F(Instalar, NomeTomadoNaPastaTemporariaNaoImpede) {
     const auto conteudo = publicar("app", bytes_de(5000));
     const auto tomado = tmp / "nuvra-app-1.0.zip";
-    teste::gravar(tomado / "de-outro", "x");
+    gravar_arquivo(tomado / "de-outro", "x");
     auto r = chamar(app, "instalar", {{"id", "app"}});
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(vistos.back(), conteudo);
-    EXPECT_EQ(teste::ler(tomado / "de-outro"), "x");
+    EXPECT_EQ(ler_arquivo(tomado / "de-outro"), "x");
     std::filesystem::remove_all(tomado);
     EXPECT_TRUE(tmp_vazio());
 }
@@ -289,7 +291,7 @@ TEST_F(Instalar, SegundoPedidoDaMesmaIdEnquantoOPrimeiroCorre) {
 
 TEST_F(Instalar, SemManifestoGuardadoAvisaInstalandoEPara) {
     const auto conteudo = bytes_de(1000);
-    teste::gravar(site / "pacotes" / "app.zip", conteudo);
+    gravar_arquivo(site / "pacotes" / "app.zip", conteudo);
     const AppCatalogo item{.id = "app",
                            .versao = "1.0",
                            .url = servidor.endereco() + "/pacotes/app.zip",

@@ -2,22 +2,21 @@
 
 #include <string>
 
-#include "ambiente.h"
 #include "apoio_integracao.h"
 #include "comum/protocolo.h"
 #include "dorvi/src/pedido.h"
+#include "testes/apoio/caixa.h"
 
 namespace nuvra::dorvi {
 namespace {
 
 using teste::ServicoFalso;
-using teste::Variavel;
 
 class ClientePipe : public ::testing::Test {
   protected:
-    teste::PastaTemporaria pasta;
-    std::filesystem::path socket = pasta.caminho() / "servico.sock";
-    Variavel pipe{"NUVRA_DORVI_PIPE", socket.string()};
+    nuvra::teste::Caixa pasta;
+    std::filesystem::path socket = pasta / "servico.sock";
+    nuvra::teste::Variavel pipe{"NUVRA_DORVI_PIPE", socket.string()};
 };
 
 TEST_F(ClientePipe, RespostasDoServicoComoOClienteAsLe) {

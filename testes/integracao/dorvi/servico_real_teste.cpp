@@ -4,45 +4,46 @@
 #include <string>
 #include <thread>
 
-#include "ambiente.h"
 #include "apoio_integracao.h"
 #include "app_falso.h"
 #include "dorvi/src/instalados.h"
+#include "testes/apoio/caixa.h"
 #include "testes/apoio/servico_real.h"
 
 namespace nuvra::dorvi {
 namespace {
 
+using nuvra::teste::ler_arquivo;
+using nuvra::teste::Variavel;
 using teste::chamar;
-using teste::Variavel;
 
 // The real service and the real stand-in: the app's view of the programs root is the folder
 // the service writes.
 class ComServico : public ::testing::Test {
   protected:
-    teste::PastaTemporaria pasta;
-    std::filesystem::path site = pasta.caminho() / "site";
-    std::filesystem::path tmp = pasta.caminho() / "tmp";
-    std::filesystem::path raiz = pasta.caminho() / "dados" / "Nuvra" / "apps";
-    std::filesystem::path saida = pasta.caminho() / "saida.txt";
+    nuvra::teste::Caixa pasta;
+    std::filesystem::path site = pasta / "site";
+    std::filesystem::path tmp = pasta / "tmp";
+    std::filesystem::path raiz = pasta / "dados" / "Nuvra" / "apps";
+    std::filesystem::path saida = pasta / "saida.txt";
     teste::ServidorDev servidor{site};
     Variavel endereco{"NUVRA_DORVI_SERVIDOR", servidor.endereco()};
-    Variavel xdg{"XDG_DATA_HOME", (pasta.caminho() / "dados").string()};
+    Variavel xdg{"XDG_DATA_HOME", (pasta / "dados").string()};
     Variavel local{"NUVRA_APPS_LOCAL", ""};
-    Variavel pipe{"NUVRA_DORVI_PIPE", (pasta.caminho() / "servico.sock").string()};
+    Variavel pipe{"NUVRA_DORVI_PIPE", (pasta / "servico.sock").string()};
     Variavel raiz_servico{"NUVRA_SERVICO_RAIZ", raiz.string()};
-    Variavel dados_servico{"ProgramData", (pasta.caminho() / "dados-servico").string()};
+    Variavel dados_servico{"ProgramData", (pasta / "dados-servico").string()};
     Variavel notificar{"NOTIFY_SOCKET", std::nullopt};
     Variavel tmpdir{"TMPDIR", tmp.string()};
     Variavel saida_script{"DORVI_TESTE_SAIDA", saida.string()};
     std::unique_ptr<nuvra::teste::Transporte> transporte =
-        nuvra::teste::transporte_socket(pasta.caminho() / "servico.sock");
+        nuvra::teste::transporte_socket(pasta / "servico.sock");
     std::unique_ptr<nuvra::teste::ServicoReal> servico;
     teste::AppFalso app;
 
     void SetUp() override {
         std::filesystem::create_directories(tmp);
-        servico = std::make_unique<nuvra::teste::ServicoReal>(pasta.caixa(), *transporte);
+        servico = std::make_unique<nuvra::teste::ServicoReal>(pasta, *transporte);
         servico->esperar_pronto();
     }
 
@@ -70,14 +71,14 @@ TEST_F(ComServico, InstalarAbrirAtualizarVoltarDesinstalar) {
     EXPECT_EQ(chamar(app, "instalar", {{"id", "app"}}),
               R"({"versao":"1.0","exe":"bin/iniciar.sh","anterior":null,"fixada":false})");
     EXPECT_TRUE(std::filesystem::is_empty(tmp)) << "the package file is gone";
-    EXPECT_EQ(teste::ler(raiz / "app" / "1.0" / "LEIA.txt"), "versão 1.0");
+    EXPECT_EQ(ler_arquivo(raiz / "app" / "1.0" / "LEIA.txt"), "versão 1.0");
     EXPECT_EQ(catalogo()[0]["atualizar"], false);
 
     EXPECT_EQ(chamar(app, "abrir", {{"id", "app"}}), "null");
-    for (int i = 0; i < 500 && teste::ler(saida).empty(); ++i) {
+    for (int i = 0; i < 500 && ler_arquivo(saida).empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_EQ(teste::ler(saida), (raiz / "app" / "1.0" / "bin").string() + "\n");
+    EXPECT_EQ(ler_arquivo(saida), (raiz / "app" / "1.0" / "bin").string() + "\n");
 
     publicar({{"app", "1.10"}});
     EXPECT_EQ(catalogo()[0]["atualizar"], true);

@@ -45,7 +45,8 @@ class ComServicoWindows : public ::testing::Test {
                                     {"NUVRA_SERVICO_RAIZ", t::utf8(raiz)},
                                     {"ProgramData", t::utf8(caixa / "dados-servico")}},
                         t::Saidas{.erros = caixa / "erros.txt"});
-        ASSERT_TRUE(t::esperar_ate([this] { return t::ler(caixa / "erros.txt").ends_with("\n"); }));
+        ASSERT_TRUE(
+            t::esperar_ate([this] { return t::ler_arquivo(caixa / "erros.txt").ends_with("\n"); }));
         // Under Wine the stand-in service runs as the tester, not as the system: the test
         // build's hook names its process as the one the app may talk to.
         servico_aceito.emplace(L"NUVRA_TESTE_SERVICO_PID", std::to_wstring(servico->pid()));
@@ -61,7 +62,7 @@ class ComServicoWindows : public ::testing::Test {
                                         {"nome", "Programa app"},
                                         {"versao", versao},
                                         {"url", "{servidor}/pacotes/" + nome},
-                                        {"sha256", sha256_hex(t::ler(site / nome))},
+                                        {"sha256", sha256_hex(t::ler_arquivo(site / nome))},
                                         {"tamanho", 0},
                                         {"exe", "bin\\app.exe"}};
         const auto manifesto = nlohmann::json{{"apps", {entrada}}}.dump();
@@ -174,13 +175,15 @@ TEST_F(ComServicoWindows, InstalarAbrirAtualizarVoltarDesinstalar) {
     EXPECT_EQ(chamar(app, "instalar", {{"id", "app"}}),
               R"({"versao":"1.0","exe":"bin\\app.exe","anterior":null,"fixada":false})");
     EXPECT_TRUE(fs::is_empty(tmp)) << "the package file is gone";
-    EXPECT_EQ(t::ler(raiz / "app" / "1.0" / "LEIA.txt"), "versão 1.0");
+    EXPECT_EQ(t::ler_arquivo(raiz / "app" / "1.0" / "LEIA.txt"), "versão 1.0");
     EXPECT_EQ(catalogo()[0]["atualizar"], false);
 
     EXPECT_EQ(chamar(app, "abrir", {{"id", "app"}}), "null");
     const auto bin = raiz / "app" / "1.0" / "bin";
-    ASSERT_TRUE(t::esperar_ate([&] { return t::ler(caixa / "registro").ends_with(".exe\n"); }));
-    EXPECT_EQ(t::ler(caixa / "registro"), t::utf8(bin) + "\n" + t::utf8(bin / "app.exe") + "\n");
+    ASSERT_TRUE(
+        t::esperar_ate([&] { return t::ler_arquivo(caixa / "registro").ends_with(".exe\n"); }));
+    EXPECT_EQ(t::ler_arquivo(caixa / "registro"),
+              t::utf8(bin) + "\n" + t::utf8(bin / "app.exe") + "\n");
 
     publicar("1.10");
     EXPECT_EQ(catalogo()[0]["atualizar"], true);

@@ -30,7 +30,7 @@ Servico::Servico(const std::vector<std::string>& argumentos, const Ambiente& amb
 
 namespace {
 
-// The transport of each running ServicoNoSandbox by its address, so the helpers that take the
+// The transport of each running ServicoNaCaixa by its address, so the helpers that take the
 // address reach the service the way it listens.
 std::map<std::string, const Transporte*>& transportes() {
     static std::map<std::string, const Transporte*> ativos;
@@ -46,29 +46,29 @@ const Transporte& transporte_de(const fs::path& socket, std::unique_ptr<Transpor
 
 }  // namespace
 
-ServicoNoSandbox::ServicoNoSandbox(bool raiz_servico) {
-    transporte = transporte_escolhido(sandbox.caixa);
+ServicoNaCaixa::ServicoNaCaixa(bool raiz_servico) {
+    transporte = transporte_escolhido(caixa);
     socket = transporte->endereco();
     transportes()[socket.string()] = transporte.get();
-    dados = sandbox.raiz / "dados";
+    dados = caixa / "dados";
     if (raiz_servico) {
-        programas = sandbox.raiz / "programas";
+        programas = caixa / "programas";
     } else {
-        programas = sandbox.raiz / "arquivos" / "Nuvra";
+        programas = caixa / "arquivos" / "Nuvra";
         menu = dados / "applications" / "Nuvra";
     }
     iniciar();
 }
 
-ServicoNoSandbox::~ServicoNoSandbox() {
+ServicoNaCaixa::~ServicoNaCaixa() {
     transportes().erase(socket.string());
 }
 
-std::string ServicoNoSandbox::caminho(const fs::path& arquivo) const {
+std::string ServicoNaCaixa::caminho(const fs::path& arquivo) const {
     return transporte->caminho(arquivo);
 }
 
-void ServicoNoSandbox::iniciar() {
+void ServicoNaCaixa::iniciar() {
     servico.reset();
     const bool raiz_servico = menu.empty();
     Ambiente env = {{"ProgramData", dados.string()}};
@@ -77,13 +77,13 @@ void ServicoNoSandbox::iniciar() {
         env["ProgramFiles"] = std::nullopt;
     } else {
         env["NUVRA_SERVICO_RAIZ"] = std::nullopt;
-        env["ProgramFiles"] = (sandbox.raiz / "arquivos").string();
+        env["ProgramFiles"] = (caixa / "arquivos").string();
     }
-    servico.emplace(sandbox.caixa, *transporte, env);
+    servico.emplace(caixa, *transporte, env);
     servico->esperar_pronto();
 }
 
-bool ServicoNoSandbox::windows() const {
+bool ServicoNaCaixa::windows() const {
     return socket.string().starts_with("\\\\.\\pipe\\");
 }
 
@@ -132,7 +132,7 @@ std::string manifesto(const std::vector<Programa>& programas) {
 
 std::string assinar(std::string_view texto) {
     if (sodium_init() < 0) ADD_FAILURE() << "sodium_init";
-    std::string semente_b64 = ler(fs::path(CHAVES_DEV) / "catalogo.chave");
+    std::string semente_b64 = ler_arquivo(fs::path(CHAVES_DEV) / "catalogo.chave");
     while (!semente_b64.empty() && std::isspace(static_cast<unsigned char>(semente_b64.back())))
         semente_b64.pop_back();
     unsigned char semente[crypto_sign_SEEDBYTES];
@@ -155,10 +155,6 @@ std::string assinar(std::string_view texto) {
     return b64;
 }
 
-std::string sha256_de(const fs::path& arquivo) {
-    return sha256_arquivo(arquivo);
-}
-
 std::string caminho_para(const fs::path& socket, const fs::path& arquivo) {
     std::unique_ptr<Transporte> avulso;
     return transporte_de(socket, avulso).caminho(arquivo);
@@ -176,15 +172,7 @@ nlohmann::json instalar(const fs::path& socket, const Programa& p, const fs::pat
 nlohmann::json instalar_pacote(const fs::path& socket, const std::string& id,
                                const std::string& versao, const std::string& exe,
                                const fs::path& pacote) {
-    return instalar(socket, {id, "Programa " + id, versao, sha256_de(pacote), exe}, pacote);
-}
-
-std::string ler(const fs::path& arquivo) {
-    return ler_arquivo(arquivo);
-}
-
-void escrever(const fs::path& arquivo, std::string_view bytes) {
-    gravar_arquivo(arquivo, bytes);
+    return instalar(socket, {id, "Programa " + id, versao, sha256_arquivo(pacote), exe}, pacote);
 }
 
 void rodar(const std::string& comando) {

@@ -20,11 +20,6 @@ namespace nuvra::teste {
 
 namespace fs = std::filesystem;
 
-struct Sandbox {
-    Caixa caixa;
-    fs::path raiz = caixa.raiz();
-};
-
 // The real binary with `argumentos` of the test's own, with `ambiente` on top of this process's
 // environment; standard error goes to `saida_erro`.
 class Servico : public Processo {
@@ -33,19 +28,19 @@ class Servico : public Processo {
             const fs::path& saida_erro);
 };
 
-// A service in console mode inside a sandbox, reached through the transport the run chose
+// A service in console mode inside a caixa, reached through the transport the run chose
 // (transporte_escolhido): `socket` is its address; `raiz_servico` sets NUVRA_SERVICO_RAIZ,
-// otherwise ProgramFiles and ProgramData point into the sandbox.
-struct ServicoNoSandbox {
-    Sandbox sandbox;
+// otherwise ProgramFiles and ProgramData point into the caixa.
+struct ServicoNaCaixa {
+    Caixa caixa;
     fs::path socket, programas, dados, menu;
     std::unique_ptr<Transporte> transporte;
     std::optional<ServicoReal> servico;
-    explicit ServicoNoSandbox(bool raiz_servico = true);
-    ~ServicoNoSandbox();
-    ServicoNoSandbox(const ServicoNoSandbox&) = delete;
-    ServicoNoSandbox& operator=(const ServicoNoSandbox&) = delete;
-    // A file of the sandbox as the service names it.
+    explicit ServicoNaCaixa(bool raiz_servico = true);
+    ~ServicoNaCaixa();
+    ServicoNaCaixa(const ServicoNaCaixa&) = delete;
+    ServicoNaCaixa& operator=(const ServicoNaCaixa&) = delete;
+    // A file of the caixa as the service names it.
     std::string caminho(const fs::path& arquivo) const;
     // Starts it again (after a crash the test caused), waiting until it takes connections.
     void iniciar();
@@ -67,7 +62,6 @@ struct Programa {
 std::string manifesto(const std::vector<Programa>& programas);
 // Ed25519 over prefix ‖ manifest with the development seed, unpadded base64url.
 std::string assinar(std::string_view manifesto);
-std::string sha256_de(const fs::path& arquivo);
 
 // A file of this machine as the service at `socket` names it.
 std::string caminho_para(const fs::path& socket, const fs::path& arquivo);
@@ -77,8 +71,6 @@ nlohmann::json instalar_pacote(const fs::path& socket, const std::string& id,
                                const std::string& versao, const std::string& exe,
                                const fs::path& pacote);
 
-std::string ler(const fs::path& arquivo);
-void escrever(const fs::path& arquivo, std::string_view bytes);
 // Runs a shell command; the test fails when it does not exit with 0.
 void rodar(const std::string& comando);
 // Every path under `pasta`, relative, sorted; folders end with "/".

@@ -9,9 +9,9 @@ namespace nuvra::teste {
 namespace {
 
 TEST(Atalhos, CriadosValidosERemovidosSoOsDoPrograma) {
-    ServicoNoSandbox s(false);
-    const auto zip = fazer_zip(s.sandbox.raiz / "p.zip", {{"bin/jogo", "j"}});
-    const auto sha = sha256_de(zip);
+    ServicoNaCaixa s(false);
+    const auto zip = fazer_zip(s.caixa / "p.zip", {{"bin/jogo", "j"}});
+    const auto sha = sha256_arquivo(zip);
     ASSERT_EQ(instalar(s.socket, {"jogo", "Jogo: A Volta?", "1.0", sha, "bin/jogo"}, zip)["ok"],
               true);
     ASSERT_EQ(instalar(s.socket, {"jogo-bar", "Jogo Bar", "2", sha, "bin/jogo"}, zip)["ok"], true);
@@ -19,7 +19,7 @@ TEST(Atalhos, CriadosValidosERemovidosSoOsDoPrograma) {
     EXPECT_TRUE(fs::is_regular_file(s.programas / "jogo" / "1.0" / "bin" / "jogo"));
 
     const auto entrada = s.menu / "Jogo A Volta.desktop";
-    const std::string texto = ler(entrada);
+    const std::string texto = ler_arquivo(entrada);
     EXPECT_NE(texto.find("\nName=Jogo: A Volta?\n"), std::string::npos) << texto;
     EXPECT_NE(
         texto.find("\nIcon=" + (s.programas / "jogo" / "1.0" / "bin" / "jogo").string() + "\n"),
@@ -34,12 +34,12 @@ TEST(Atalhos, CriadosValidosERemovidosSoOsDoPrograma) {
     // "*.desktop", stay.
     ASSERT_EQ(instalar(s.socket, {"jogo", "Jogo Novo", "1.1", sha, "bin/jogo"}, zip)["ok"], true);
     const std::string de_jogo = "[Desktop Entry]\nType=Application\nName=x\nExec=y --abrir jogo\n";
-    escrever(s.menu / "de-outro.desktop", de_jogo);
-    escrever(s.menu / "MAIUSCULO.DESKTOP", de_jogo);
-    escrever(s.menu / ".desktop", de_jogo);
-    escrever(s.menu / "com-mais.desktop", "[Desktop Entry]\nExec=y --abrir jogo %U\n");
+    gravar_arquivo(s.menu / "de-outro.desktop", de_jogo);
+    gravar_arquivo(s.menu / "MAIUSCULO.DESKTOP", de_jogo);
+    gravar_arquivo(s.menu / ".desktop", de_jogo);
+    gravar_arquivo(s.menu / "com-mais.desktop", "[Desktop Entry]\nExec=y --abrir jogo %U\n");
     fs::create_directories(s.menu / "sub");
-    escrever(s.menu / "sub" / "dentro.desktop", de_jogo);
+    gravar_arquivo(s.menu / "sub" / "dentro.desktop", de_jogo);
 
     EXPECT_EQ(pedir(s.socket, {{"op", "desinstalar"}, {"id", "jogo"}}),
               (nlohmann::json{{"ok", true}, {"resultado", nullptr}}));
@@ -53,8 +53,8 @@ TEST(Atalhos, CriadosValidosERemovidosSoOsDoPrograma) {
 }
 
 TEST(Atalhos, NenhumComRaizDoServico) {
-    ServicoNoSandbox s;
-    const auto zip = fazer_zip(s.sandbox.raiz / "p.zip", {{"app", "a"}});
+    ServicoNaCaixa s;
+    const auto zip = fazer_zip(s.caixa / "p.zip", {{"app", "a"}});
     ASSERT_EQ(instalar_pacote(s.socket, "app", "1", "app", zip)["ok"], true);
     EXPECT_FALSE(fs::exists(s.dados / "applications"));
 }

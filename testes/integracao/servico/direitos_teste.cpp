@@ -12,10 +12,10 @@ namespace {
 
 TEST(DireitosDoCliente, ArquivoQueOClienteNaoLeNaoELido) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a client as another user";
-    ServicoNoSandbox s;
+    ServicoNaCaixa s;
     if (s.socket.string() != s.caminho(s.socket)) GTEST_SKIP() << "the Linux socket only";
-    const auto zip = fazer_zip(s.sandbox.raiz / "jogo.zip", {{"bin/jogo", "jogo"}});
-    const std::string m = manifesto({{"jogo", "Jogo", "1.0", sha256_de(zip), "bin/jogo"}});
+    const auto zip = fazer_zip(s.caixa / "jogo.zip", {{"bin/jogo", "jogo"}});
+    const std::string m = manifesto({{"jogo", "Jogo", "1.0", sha256_arquivo(zip), "bin/jogo"}});
     const auto instalar = [&](const fs::path& arquivo) {
         return nlohmann::json{{"op", "instalar"},
                               {"manifesto", m},

@@ -50,8 +50,8 @@ std::string linha_de(plataforma::EscutaLocal& escuta, const plataforma::Desperta
 // Newcomers are never refused while others wait, and lines are taken in the order the
 // connections came, whichever was written first.
 TEST(Escuta, NinguemERecusadoEAOrdemEADeChegada) {
-    Sandbox sb;
-    const auto socket = sb.raiz / "s.sock";
+    Caixa caixa;
+    const auto socket = caixa / "s.sock";
     auto escuta = abrir(socket);
     plataforma::Despertador despertador;
     std::vector<plataforma::ConexaoLocal> clientes;
@@ -84,8 +84,8 @@ TEST(Escuta, LinhaDoPedido) {
         {"o limite encerra a linha", "abcdef", false, 4, "abcd"},
         {"a quebra logo depois do limite fica de fora", "abcd\n", false, 4, "abcd"},
     };
-    Sandbox sb;
-    const auto socket = sb.raiz / "s.sock";
+    Caixa caixa;
+    const auto socket = caixa / "s.sock";
     auto escuta = abrir(socket);
     plataforma::Despertador despertador;
     for (const auto& c : casos) {
@@ -100,8 +100,8 @@ TEST(Escuta, LinhaDoPedido) {
 
 // A stop rung before the wait, or while clients hold back their lines, is seen at once.
 TEST(Escuta, DespertadorTerminaAEspera) {
-    Sandbox sb;
-    const auto socket = sb.raiz / "s.sock";
+    Caixa caixa;
+    const auto socket = caixa / "s.sock";
     auto escuta = abrir(socket);
     auto calado = plataforma::conectar_local(socket);
     ASSERT_TRUE(calado.has_value());
@@ -120,8 +120,8 @@ TEST(Escuta, DespertadorTerminaAEspera) {
 // After a stop nobody new is taken and nothing more is read, but every connection whose line
 // was read in full before it is still handed over, in the order they came; then nothing.
 TEST(Escuta, ParadaEntregaOQueJaFoiLido) {
-    Sandbox sb;
-    const auto socket = sb.raiz / "s.sock";
+    Caixa caixa;
+    const auto socket = caixa / "s.sock";
     auto escuta = abrir(socket);
     plataforma::Despertador despertador;
     std::vector<plataforma::ConexaoLocal> clientes;
@@ -143,8 +143,8 @@ TEST(Escuta, ParadaEntregaOQueJaFoiLido) {
 }
 
 TEST(Escuta, AbrirTiraSocketVelhoDeOutraExecucao) {
-    Sandbox sb;
-    const auto socket = sb.raiz / "s.sock";
+    Caixa caixa;
+    const auto socket = caixa / "s.sock";
     { auto velha = abrir(socket); }
     ASSERT_TRUE(fs::is_socket(socket));
     auto escuta = abrir(socket);

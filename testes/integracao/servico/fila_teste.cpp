@@ -62,13 +62,13 @@ std::vector<std::string> em_partes(const std::string& linha, std::size_t partes)
 
 TEST(FilaEntreUsuarios, QuemInundaNaoDerrubaOPedidoDeOutro) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run clients as other users";
-    ServicoNoSandbox s;
+    ServicoNaCaixa s;
     if (s.socket.string() != s.caminho(s.socket)) GTEST_SKIP() << "the Linux socket only";
 
     // A signed catalogue of about 600 KB, the program to install among many others.
-    const auto zip = fazer_zip(s.sandbox.raiz / "jogo.zip", {{"bin/jogo", "jogo"}});
+    const auto zip = fazer_zip(s.caixa / "jogo.zip", {{"bin/jogo", "jogo"}});
     fs::permissions(zip, fs::perms(0644));
-    std::vector<Programa> programas = {{"jogo", "Jogo", "1.0", sha256_de(zip), "bin/jogo"}};
+    std::vector<Programa> programas = {{"jogo", "Jogo", "1.0", sha256_arquivo(zip), "bin/jogo"}};
     for (int i = 0; i < 4'000; ++i) {
         const auto n = std::to_string(i);
         programas.push_back(

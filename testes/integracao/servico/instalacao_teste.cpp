@@ -20,9 +20,9 @@ nlohmann::json registro(const std::string& versao, const std::string& exe,
 
 class Instalacao : public ::testing::Test {
   protected:
-    ServicoNoSandbox s;
+    ServicoNaCaixa s;
     fs::path pacote(const std::string& versao) {
-        return fazer_zip(s.sandbox.raiz / ("jogo-" + versao + ".zip"),
+        return fazer_zip(s.caixa / ("jogo-" + versao + ".zip"),
                          {{"bin/jogo", "jogo " + versao}, {"leia.txt", versao}});
     }
     nlohmann::json instalar(const std::string& versao) {
@@ -42,17 +42,17 @@ class Instalacao : public ::testing::Test {
 
 TEST_F(Instalacao, CicloCompleto) {
     EXPECT_EQ(instalar("1.0"), registro("1.0", "bin/jogo", std::nullopt, false));
-    EXPECT_EQ(ler(s.programas / "jogo" / "atual.json"),
+    EXPECT_EQ(ler_arquivo(s.programas / "jogo" / "atual.json"),
               "{\n  \"versao\": \"1.0\",\n  \"exe\": \"bin/jogo\",\n  \"anterior\": null,\n"
               "  \"fixada\": false\n}");
-    EXPECT_EQ(ler(s.programas / "jogo" / "1.0" / "bin" / "jogo"), "jogo 1.0");
+    EXPECT_EQ(ler_arquivo(s.programas / "jogo" / "1.0" / "bin" / "jogo"), "jogo 1.0");
 
     // Reinstalling the installed version keeps no previous one.
     EXPECT_EQ(instalar("1.0"), registro("1.0", "bin/jogo", std::nullopt, false));
     EXPECT_EQ(instalar("1.1"), registro("1.1", "bin/jogo", "1.0", false));
     EXPECT_EQ(pastas(), (std::vector<std::string>{"1.0/", "1.1/", "atual.json"}));
     fs::create_directories(s.programas / "jogo" / "estranha");
-    escrever(s.programas / "jogo" / "nota.txt", "fica");
+    gravar_arquivo(s.programas / "jogo" / "nota.txt", "fica");
     EXPECT_EQ(instalar("1.2"), registro("1.2", "bin/jogo", "1.1", false));
     EXPECT_EQ(pastas(), (std::vector<std::string>{"1.1/", "1.2/", "atual.json", "nota.txt"}));
 
@@ -70,7 +70,7 @@ TEST_F(Instalacao, CicloCompleto) {
         pedir_id("desinstalar", "jogo"),
         nlohmann::json::parse(falha("Não consegui remover. Feche o programa e tente de novo.")));
     // The package files are only read.
-    EXPECT_TRUE(fs::exists(s.sandbox.raiz / "jogo-1.0.zip"));
+    EXPECT_TRUE(fs::exists(s.caixa / "jogo-1.0.zip"));
 }
 
 TEST_F(Instalacao, VoltarEDesinstalarRecusam) {
@@ -97,11 +97,11 @@ TEST_F(Instalacao, VoltarEDesinstalarRecusam) {
     fs::rename(s.programas / "jogo" / "1.0" / "bin", s.programas / "jogo" / "1.0" / "outro");
     EXPECT_EQ(pedir_id("voltar", "jogo"),
               nlohmann::json::parse(falha("A versão anterior não está mais no computador.")));
-    escrever(s.programas / "jogo" / "atual.json", "{\"versao\":\"1.1\"}");
+    gravar_arquivo(s.programas / "jogo" / "atual.json", "{\"versao\":\"1.1\"}");
     const auto r = pedir_id("voltar", "jogo");
     EXPECT_EQ(r["ok"], false);
     EXPECT_NE(r["erro"], "Não instalado.");
-    escrever(s.programas / "jogo" / "atual.json", "\xff");
+    gravar_arquivo(s.programas / "jogo" / "atual.json", "\xff");
     EXPECT_EQ(pedir_id("voltar", "jogo"), nlohmann::json::parse(falha("Não instalado.")));
 }
 
@@ -156,22 +156,22 @@ TEST_F(Instalacao, StagingNaoTomaONomeDeUmaVersao) {
 
     // A staging folder of the former form, left by a failed install, goes with the next one.
     fs::create_directories(s.programas / "jogo" / "2.0.instalando" / "resto");
-    const auto sem_programa = fazer_zip(s.sandbox.raiz / "sem.zip", {{"outro", "x"}});
+    const auto sem_programa = fazer_zip(s.caixa / "sem.zip", {{"outro", "x"}});
     ASSERT_EQ(instalar_pacote(s.socket, "jogo", "2.0", "bin/jogo", sem_programa)["ok"], false);
     EXPECT_EQ(pastas(), (std::vector<std::string>{"1.0.instalando/", "1.0/", "atual.json"}));
 }
 
 TEST_F(Instalacao, FalhasDoInstalarNaoMudamNada) {
     const auto zip = pacote("2.0");
-    const std::string sha = sha256_de(zip);
+    const std::string sha = sha256_arquivo(zip);
     const Programa bom{"jogo", "Jogo", "2.0", sha, "bin/jogo"};
     const std::string m = manifesto({bom});
     std::string alterado = m;
     alterado[alterado.size() - 3] ^= 1;
     const std::string com_ruim = manifesto({bom, {"outro", "O", "1..0", sha, "x"}});
-    const auto pasta = s.sandbox.raiz / "uma-pasta";
+    const auto pasta = s.caixa / "uma-pasta";
     fs::create_directories(pasta);
-    fs::create_symlink(zip, s.sandbox.raiz / "link.zip");
+    fs::create_symlink(zip, s.caixa / "link.zip");
     const std::string dois = manifesto({{"jogo", "J", "2.0", "00", "x"}, bom});
     const std::string maiusculo = manifesto({{"jogo", "J", "2.0",
                                               [&] {
@@ -216,7 +216,7 @@ TEST_F(Instalacao, FalhasDoInstalarNaoMudamNada) {
                                     {"manifesto", maiusculo},
                                     {"assinatura", assinar(maiusculo)},
                                     {"id", "jogo"},
-                                    {"arquivo", s.caminho(s.sandbox.raiz / "link.zip")}});
+                                    {"arquivo", s.caminho(s.caixa / "link.zip")}});
     EXPECT_EQ(r, registro("2.0", "bin/jogo", std::nullopt, false));
 }
 
@@ -242,10 +242,10 @@ TEST_F(Instalacao, VersoesQueSoDiferemNaCaixa) {
         EXPECT_EQ(instalar("1.0-RC"), registro("1.0-RC", "bin/jogo", std::nullopt, false));
         EXPECT_EQ(pedir_id("voltar", "jogo"),
                   nlohmann::json::parse(falha("Não há versão anterior guardada.")));
-        EXPECT_EQ(ler(s.programas / "jogo" / "1.0-RC" / "leia.txt"), "1.0-RC");
+        EXPECT_EQ(ler_arquivo(s.programas / "jogo" / "1.0-RC" / "leia.txt"), "1.0-RC");
         // A record that names the served folder twice, as earlier installs wrote it.
-        escrever(s.programas / "jogo" / "atual.json",
-                 "{\"versao\":\"1.0-RC\",\"exe\":\"bin/jogo\",\"anterior\":\"1.0-rc\"}");
+        gravar_arquivo(s.programas / "jogo" / "atual.json",
+                       "{\"versao\":\"1.0-RC\",\"exe\":\"bin/jogo\",\"anterior\":\"1.0-rc\"}");
         EXPECT_EQ(pedir_id("voltar", "jogo"),
                   nlohmann::json::parse(falha("A versão anterior não está mais no computador.")));
     } else {
@@ -257,10 +257,10 @@ TEST_F(Instalacao, VersoesQueSoDiferemNaCaixa) {
 // A link among a program's files goes with them; what it points to, outside the programs
 // root, stays: in the cleanup of old versions, in a reinstall and in an uninstall.
 TEST_F(Instalacao, LigacoesSaoRemovidasSemSeguir) {
-    const auto fora = s.sandbox.raiz / "fora";
+    const auto fora = s.caixa / "fora";
     const std::string alvos[] = {"versao-antiga", "ao-lado", "reinstalada", "desinstalada"};
     for (const auto& alvo : alvos)
-        escrever(fora / alvo / "guardado.txt", "guardado");
+        gravar_arquivo(fora / alvo / "guardado.txt", "guardado");
     const auto jogo = s.programas / "jogo";
     ASSERT_EQ(instalar("1.0")["ok"], true);
     fs::create_directory_symlink(fora / "versao-antiga", jogo / "1.0" / "dados");
@@ -273,7 +273,7 @@ TEST_F(Instalacao, LigacoesSaoRemovidasSemSeguir) {
     fs::create_directory_symlink(fora / "desinstalada", jogo / "1.2" / "dados");
     const auto desinstalado = pedir_id("desinstalar", "jogo");
     for (const auto& alvo : alvos)
-        EXPECT_EQ(ler(fora / alvo / "guardado.txt"), "guardado") << alvo;
+        EXPECT_EQ(ler_arquivo(fora / alvo / "guardado.txt"), "guardado") << alvo;
     // Wine shows these links as reparse points, but will not remove one while the folder it
     // points to holds anything (Windows does): there the links stay, and the uninstall fails.
     // That the removal takes a link itself is checked apart from the call in the Windows
@@ -294,7 +294,7 @@ TEST_F(Instalacao, ModosDosArquivos) {
     entradas.push_back(com_modo("bin/ferramenta", "y", 0104775));
     entradas.push_back(com_modo("dados.txt", "z", 0100600));
     entradas.push_back(com_modo("atalho", "/etc/passwd", 0120777));
-    const auto zip = zip_python(s.sandbox.raiz / "modos.zip", {{"entradas", entradas}});
+    const auto zip = zip_python(s.caixa / "modos.zip", {{"entradas", entradas}});
     ASSERT_EQ(instalar_pacote(s.socket, "modos", "1", "bin/app", zip)["ok"], true);
     const auto v = s.programas / "modos" / "1";
     const auto modo = [](const fs::path& p) {
@@ -306,7 +306,7 @@ TEST_F(Instalacao, ModosDosArquivos) {
     EXPECT_EQ(modo(v / "bin" / "ferramenta"), 0755u);
     EXPECT_EQ(modo(v / "dados.txt"), 0644u);
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(v / "atalho")));
-    EXPECT_EQ(ler(v / "atalho"), "/etc/passwd");
+    EXPECT_EQ(ler_arquivo(v / "atalho"), "/etc/passwd");
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ TEST(Limites, RegistroRecusadoDeixaAPastaComoEstava) {
             fs::create_directories(s.pasta / c.id / "antes");
             const auto antes = pacote(s.pasta / c.id / "antes", {{"app", "antes"}});
             ASSERT_EQ(instalar_pacote(s.socket, c.id, *c.instalada, "app", antes)["ok"], true);
-            registro = ler(pasta / "atual.json");
+            registro = ler_arquivo(pasta / "atual.json");
         }
         auto esperada = arvore(s.programas);
         if (!c.instalada) esperada.push_back(std::string(c.id) + "/");
@@ -145,8 +145,8 @@ TEST(Limites, RegistroRecusadoDeixaAPastaComoEstava) {
                   nlohmann::json::parse(falha("File too large (os error 27)")));
         EXPECT_EQ(arvore(s.programas), esperada);
         if (c.instalada) {
-            EXPECT_EQ(ler(pasta / "atual.json"), registro);
-            EXPECT_EQ(ler(pasta / *c.instalada / "app"), "antes");
+            EXPECT_EQ(ler_arquivo(pasta / "atual.json"), registro);
+            EXPECT_EQ(ler_arquivo(pasta / *c.instalada / "app"), "antes");
         }
     }
 }
@@ -171,7 +171,7 @@ TEST(Limites, SemThreadsOPedidoAindaEAtendido) {
         arquivos["dados/" + std::to_string(i) + ".bin"] = bloco;
     }
     const auto zip = pacote(s.caixa.raiz(), arquivos);
-    const Programa p{"sem-threads", "Sem threads", "1", sha256_de(zip), "app"};
+    const Programa p{"sem-threads", "Sem threads", "1", sha256_arquivo(zip), "app"};
     const std::string m = manifesto({p});
     const nlohmann::json pedido = {{"op", "instalar"},
                                    {"manifesto", m},
@@ -182,7 +182,7 @@ TEST(Limites, SemThreadsOPedidoAindaEAtendido) {
     ASSERT_TRUE(nlohmann::json::accept(resposta)) << resposta;
     const auto r = nlohmann::json::parse(resposta);
     ASSERT_EQ(r["ok"], true) << r;
-    EXPECT_EQ(ler(s.programas / "sem-threads" / "1" / "dados" / "3.bin"), bloco);
+    EXPECT_EQ(ler_arquivo(s.programas / "sem-threads" / "1" / "dados" / "3.bin"), bloco);
     EXPECT_EQ(pedir(s.socket, {{"op", "ping"}})["ok"], true);
 }
 
@@ -202,7 +202,7 @@ TEST(Limites, SemThreadAEntregaRodaDepoisDaResposta) {
               0);
     const nlohmann::json pedido = {{"op", "atualizar_dorvi"},
                                    {"arquivo", programa.string()},
-                                   {"assinatura", codificar_base64(ler(assinatura))}};
+                                   {"assinatura", codificar_base64(ler_arquivo(assinatura))}};
     // The hand-off waits for the client to end.
     const std::string resposta = trocar_como(ninguem, s.socket, {pedido.dump() + "\n"});
     EXPECT_EQ(resposta, R"({"ok":true,"resultado":"feche o Dorvi"})"
@@ -210,7 +210,7 @@ TEST(Limites, SemThreadAEntregaRodaDepoisDaResposta) {
     const auto log = s.dados / "Nuvra" / "servico.log";
     EXPECT_TRUE(esperar_ate([&] {
         return fs::exists(log) &&
-               ler(log).find("rodando o instalador do Dorvi") != std::string::npos;
+               ler_arquivo(log).find("rodando o instalador do Dorvi") != std::string::npos;
     }));
     EXPECT_EQ(pedir(s.socket, {{"op", "ping"}})["ok"], true);
 }
@@ -308,7 +308,7 @@ TEST(Rastro, TodoDescritorFechaNoExec) {
             ASSERT_EQ(instalar_pacote(s.socket, "p", v, "app", zip)["ok"], true) << v;
         EXPECT_EQ(pedir(s.socket, {{"op", "voltar"}, {"id", "p"}})["ok"], true);
         EXPECT_EQ(pedir(s.socket, {{"op", "desinstalar"}, {"id", "p"}})["ok"], true);
-        EXPECT_NE(ler(s.dados / "Nuvra" / "servico.log").find("serviço iniciado"),
+        EXPECT_NE(ler_arquivo(s.dados / "Nuvra" / "servico.log").find("serviço iniciado"),
                   std::string::npos);
     }
     const std::regex abre(

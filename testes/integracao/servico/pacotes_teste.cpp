@@ -19,13 +19,13 @@ nlohmann::json descricao(std::vector<nlohmann::json> entradas,
 
 class Pacotes : public ::testing::Test {
   protected:
-    ServicoNoSandbox s;
+    ServicoNaCaixa s;
     fs::path fonte() {
-        const auto d = s.sandbox.raiz / "fonte";
+        const auto d = s.caixa / "fonte";
         if (!fs::exists(d)) {
-            escrever(d / "bin" / "app", std::string(20000, 'a') + "fim");
-            escrever(d / "café" / "ñoño.txt", "acentos");
-            escrever(d / "leia.txt", "leia");
+            gravar_arquivo(d / "bin" / "app", std::string(20000, 'a') + "fim");
+            gravar_arquivo(d / "café" / "ñoño.txt", "acentos");
+            gravar_arquivo(d / "leia.txt", "leia");
             fs::create_directories(d / "vazia");
         }
         return d;
@@ -55,7 +55,7 @@ TEST_F(Pacotes, ArquivadoresReais) {
     };
     int versao = 0;
     for (const auto& c : casos) {
-        const auto zip = s.sandbox.raiz / (c.nome + ".zip");
+        const auto zip = s.caixa / (c.nome + ".zip");
         std::string comando = c.comando;
         comando.replace(comando.find("{}"), 2, zip.string());
         rodar(comando);
@@ -64,7 +64,7 @@ TEST_F(Pacotes, ArquivadoresReais) {
         ASSERT_EQ(r["ok"], true) << c.nome << ": " << r;
         const auto& esperada = c.cp437 ? arvore_cp437 : arvore_fonte;
         EXPECT_EQ(arvore(s.programas / "arq" / v), esperada) << c.nome;
-        EXPECT_EQ(ler(s.programas / "arq" / v / esperada[3]), "acentos") << c.nome;
+        EXPECT_EQ(ler_arquivo(s.programas / "arq" / v / esperada[3]), "acentos") << c.nome;
     }
 }
 
@@ -105,7 +105,7 @@ TEST_F(Pacotes, ZipfileDoPython) {
     };
     int versao = 0;
     for (const auto& c : casos) {
-        const auto zip = zip_python(s.sandbox.raiz / (c.nome + ".zip"), c.descricao);
+        const auto zip = zip_python(s.caixa / (c.nome + ".zip"), c.descricao);
         const std::string v = std::to_string(++versao);
         const auto r = instalar_pacote(s.socket, "py", v, c.exe, zip);
         ASSERT_EQ(r["ok"], true) << c.nome << ": " << r;
@@ -147,13 +147,13 @@ TEST_F(Pacotes, HostisRecusadosSemEscreverFora) {
         {"tamanho-local", local_diferente({{"comprimido", 1}}), corrompido},
     };
     for (const auto& c : casos) {
-        const auto zip = zip_python(s.sandbox.raiz / (c.nome + ".zip"), c.descricao);
+        const auto zip = zip_python(s.caixa / (c.nome + ".zip"), c.descricao);
         EXPECT_EQ(instalar_pacote(s.socket, "hostil", "1", "app", zip),
                   nlohmann::json::parse(falha(c.erro)))
             << c.nome;
         // The staging folder goes with the failure; nothing else was written.
         EXPECT_EQ(arvore(s.programas), (std::vector<std::string>{"hostil/"})) << c.nome;
-        EXPECT_FALSE(fs::exists(s.sandbox.raiz / "fora.txt"));
+        EXPECT_FALSE(fs::exists(s.caixa / "fora.txt"));
         EXPECT_FALSE(fs::exists("/tmp/fora.txt"));
     }
 }
@@ -174,17 +174,17 @@ TEST_F(Pacotes, DoisPontosNoMeioDoNome) {
     int versao = 0;
     for (const auto& c : casos) {
         const std::string v = std::to_string(++versao);
-        const auto zip = zip_python(s.sandbox.raiz / ("dp-" + v + ".zip"),
-                                    entradas_com(entrada(c.nome, "dentro")));
+        const auto zip =
+            zip_python(s.caixa / ("dp-" + v + ".zip"), entradas_com(entrada(c.nome, "dentro")));
         const auto r = instalar_pacote(s.socket, "dp", v, "antes.txt", zip);
         if (s.windows()) {
             EXPECT_EQ(r, nlohmann::json::parse(falha("Pacote com caminho inválido."))) << c.nome;
             EXPECT_FALSE(fs::exists(s.programas / "dp" / v)) << c.nome;
         } else {
             ASSERT_EQ(r["ok"], true) << c.nome << ": " << r;
-            EXPECT_EQ(ler(s.programas / "dp" / v / c.relativo), "dentro") << c.nome;
+            EXPECT_EQ(ler_arquivo(s.programas / "dp" / v / c.relativo), "dentro") << c.nome;
         }
-        EXPECT_FALSE(fs::exists(s.sandbox.raiz / "fora.txt")) << c.nome;
+        EXPECT_FALSE(fs::exists(s.caixa / "fora.txt")) << c.nome;
     }
 }
 
@@ -199,7 +199,7 @@ TEST_F(Pacotes, NomesQueOWindowsNaoGuarda) {
     int versao = 0;
     for (const auto& nome : nomes) {
         const auto zip =
-            zip_python(s.sandbox.raiz / ("win-" + std::to_string(versao) + ".zip"),
+            zip_python(s.caixa / ("win-" + std::to_string(versao) + ".zip"),
                        descricao({entrada("bin/app.exe", "programa"), entrada(nome, "outro")}));
         const std::string v = std::to_string(++versao);
         const auto r = instalar_pacote(s.socket, "win", v, "bin/app.exe", zip);
@@ -208,7 +208,7 @@ TEST_F(Pacotes, NomesQueOWindowsNaoGuarda) {
             EXPECT_FALSE(fs::exists(s.programas / "win" / v)) << nome;
         } else {
             ASSERT_EQ(r["ok"], true) << nome << ": " << r;
-            EXPECT_EQ(ler(s.programas / "win" / v / "bin" / "app.exe"), "programa") << nome;
+            EXPECT_EQ(ler_arquivo(s.programas / "win" / v / "bin" / "app.exe"), "programa") << nome;
         }
     }
 }
@@ -225,17 +225,17 @@ TEST_F(Pacotes, NomesQueSoDiferemNaCaixaSaoEscritosEmOrdem) {
         entradas.push_back(entrada(grande + ".txt", maiusculas));
         entradas.push_back(entrada(pequena + ".txt", minusculas));
     }
-    const auto zip = zip_python(s.sandbox.raiz / "caixa.zip", descricao(entradas));
+    const auto zip = zip_python(s.caixa / "caixa.zip", descricao(entradas));
     const auto r = instalar_pacote(s.socket, "caixa", "1", "app", zip);
     ASSERT_EQ(r["ok"], true) << r;
     const auto pasta = s.programas / "caixa" / "1";
     for (const auto& [grande, pequena] : pares) {
         if (s.transporte->distingue_caixa()) {
-            EXPECT_EQ(ler(pasta / (grande + ".txt")), maiusculas) << grande;
-            EXPECT_EQ(ler(pasta / (pequena + ".txt")), minusculas) << pequena;
+            EXPECT_EQ(ler_arquivo(pasta / (grande + ".txt")), maiusculas) << grande;
+            EXPECT_EQ(ler_arquivo(pasta / (pequena + ".txt")), minusculas) << pequena;
         } else {
             // The first entry named the file; the second wrote it.
-            EXPECT_EQ(ler(pasta / (grande + ".txt")), minusculas) << grande;
+            EXPECT_EQ(ler_arquivo(pasta / (grande + ".txt")), minusculas) << grande;
             EXPECT_FALSE(fs::exists(pasta / (pequena + ".txt"))) << pequena;
         }
     }
@@ -267,16 +267,16 @@ TEST_F(Pacotes, NomeCurtoDoWindowsEEscritoEmOrdem) {
     int versao = 0;
     for (const auto& c : casos) {
         const std::string v = std::to_string(++versao);
-        const auto zip = zip_python(s.sandbox.raiz / (c.nome + ".zip"), descricao(c.entradas));
+        const auto zip = zip_python(s.caixa / (c.nome + ".zip"), descricao(c.entradas));
         const auto r = instalar_pacote(s.socket, "curto", v, "app", zip);
         ASSERT_EQ(r["ok"], true) << c.nome << ": " << r;
         const auto pasta = s.programas / "curto" / v;
         if (s.windows()) {
             EXPECT_EQ(arvore(pasta), c.arvore_windows) << c.nome;
-            EXPECT_EQ(ler(pasta / "longfilename.txt"), c.no_longo_windows) << c.nome;
+            EXPECT_EQ(ler_arquivo(pasta / "longfilename.txt"), c.no_longo_windows) << c.nome;
         } else {
-            EXPECT_EQ(ler(pasta / "longfilename.txt"), longo) << c.nome;
-            EXPECT_EQ(ler(pasta / "LONG~LMQ.TXT"), curto) << c.nome;
+            EXPECT_EQ(ler_arquivo(pasta / "longfilename.txt"), longo) << c.nome;
+            EXPECT_EQ(ler_arquivo(pasta / "LONG~LMQ.TXT"), curto) << c.nome;
         }
     }
 }
@@ -285,20 +285,20 @@ TEST_F(Pacotes, DanificadosOuSemOPrograma) {
     const std::string corrompido = "Pacote corrompido.";
     const std::string sem_programa = "O pacote não tem o programa esperado.";
     const auto grande = entrada("app", std::string(50000, 'g') + "!");
-    escrever(s.sandbox.raiz / "vazio.zip", "");
-    escrever(s.sandbox.raiz / "texto.zip", "isto não é um arquivo zip, só texto\n");
-    escrever(s.sandbox.raiz / "fonte" / "app", "segredo");
-    rodar("cd '" + (s.sandbox.raiz / "fonte").string() + "' && zip -q -P senha '" +
-          (s.sandbox.raiz / "cifrado.zip").string() + "' app");
-    zip_python(s.sandbox.raiz / "multidisco.zip",
+    gravar_arquivo(s.caixa / "vazio.zip", "");
+    gravar_arquivo(s.caixa / "texto.zip", "isto não é um arquivo zip, só texto\n");
+    gravar_arquivo(s.caixa / "fonte" / "app", "segredo");
+    rodar("cd '" + (s.caixa / "fonte").string() + "' && zip -q -P senha '" +
+          (s.caixa / "cifrado.zip").string() + "' app");
+    zip_python(s.caixa / "multidisco.zip",
                descricao({entrada("app", "x")}, {{"multidisco", true}}));
-    zip_python(s.sandbox.raiz / "tamanho.zip", descricao({grande}, {{"mentir_tamanho", 0}}));
-    zip_python(s.sandbox.raiz / "sem-app.zip", descricao({entrada("outro", "x")}));
+    zip_python(s.caixa / "tamanho.zip", descricao({grande}, {{"mentir_tamanho", 0}}));
+    zip_python(s.caixa / "sem-app.zip", descricao({entrada("outro", "x")}));
     // Two entries of one name and content whose data are the same bytes.
-    zip_python(s.sandbox.raiz / "sobreposto.zip",
+    zip_python(s.caixa / "sobreposto.zip",
                descricao({entrada("app", "x"), entrada("b", "y"), entrada("b", "y")},
                          {{"apontar", nlohmann::json{2, 1}}}));
-    zip_python(s.sandbox.raiz / "nenhuma.zip", descricao({}));
+    zip_python(s.caixa / "nenhuma.zip", descricao({}));
     const struct {
         std::string arquivo, erro;
     } casos[] = {
@@ -309,7 +309,7 @@ TEST_F(Pacotes, DanificadosOuSemOPrograma) {
     };
     for (const auto& c : casos) {
         fs::remove_all(s.programas);
-        EXPECT_EQ(instalar_pacote(s.socket, "dano", "1", "app", s.sandbox.raiz / c.arquivo),
+        EXPECT_EQ(instalar_pacote(s.socket, "dano", "1", "app", s.caixa / c.arquivo),
                   nlohmann::json::parse(falha(c.erro)))
             << c.arquivo;
         EXPECT_EQ(arvore(s.programas), (std::vector<std::string>{"dano/"})) << c.arquivo;
@@ -319,7 +319,7 @@ TEST_F(Pacotes, DanificadosOuSemOPrograma) {
 TEST_F(Pacotes, DadosDanificadosNaoDeixamStaging) {
     for (const std::string metodo : {"deflated", "stored"}) {
         const auto zip =
-            zip_python(s.sandbox.raiz / (metodo + ".zip"),
+            zip_python(s.caixa / (metodo + ".zip"),
                        descricao({entrada("app", std::string(40000, 'd') + "fim", metodo)},
                                  {{"corromper", 0}}));
         const auto r = instalar_pacote(s.socket, "dano", "1", "app", zip);
@@ -333,7 +333,7 @@ TEST_F(Pacotes, DadosDanificadosNaoDeixamStaging) {
         }
         EXPECT_EQ(arvore(s.programas), (std::vector<std::string>{"dano/"})) << metodo;
     }
-    const auto bom = fazer_zip(s.sandbox.raiz / "bom.zip", {{"app", "ok"}});
+    const auto bom = fazer_zip(s.caixa / "bom.zip", {{"app", "ok"}});
     ASSERT_EQ(instalar_pacote(s.socket, "dano", "1", "app", bom)["ok"], true);
     EXPECT_EQ(arvore(s.programas / "dano"),
               (std::vector<std::string>{"1/", "1/app", "atual.json"}));
@@ -377,20 +377,21 @@ TEST_F(Pacotes, EscritosJuntosComoEmOrdem) {
     };
     int versao = 0;
     for (const auto& c : casos) {
-        const auto zip = zip_python(s.sandbox.raiz / (c.nome + ".zip"), c.descricao);
+        const auto zip = zip_python(s.caixa / (c.nome + ".zip"), c.descricao);
         const std::string v = std::to_string(++versao);
         const auto r = instalar_pacote(s.socket, "ordem", v, "app", zip);
-        EXPECT_FALSE(fs::exists(s.sandbox.raiz / "fora.txt")) << c.nome;
+        EXPECT_FALSE(fs::exists(s.caixa / "fora.txt")) << c.nome;
         if (c.erros.empty()) {
             ASSERT_EQ(r["ok"], true) << c.nome << ": " << r;
-            EXPECT_EQ(ler(s.programas / "ordem" / v / "dup.txt"), "2");
+            EXPECT_EQ(ler_arquivo(s.programas / "ordem" / v / "dup.txt"), "2");
             // Where case does not count, the two spellings are one file, which the last wrote.
             if (s.transporte->distingue_caixa()) {
-                EXPECT_EQ(ler(s.programas / "ordem" / v / "DUP.txt"), "3");
+                EXPECT_EQ(ler_arquivo(s.programas / "ordem" / v / "DUP.txt"), "3");
             } else {
                 EXPECT_FALSE(fs::exists(s.programas / "ordem" / v / "DUP.txt"));
             }
-            EXPECT_EQ(ler(s.programas / "ordem" / v / "m" / "39.txt"), std::string(3039, 'm'));
+            EXPECT_EQ(ler_arquivo(s.programas / "ordem" / v / "m" / "39.txt"),
+                      std::string(3039, 'm'));
             continue;
         }
         ASSERT_EQ(r["ok"], false) << c.nome;

@@ -22,12 +22,12 @@ const std::string invalido = falha("pedido inválido");
 
 class Protocolo : public ::testing::Test {
   protected:
-    ServicoNoSandbox s;
+    ServicoNaCaixa s;
 };
 
 TEST_F(Protocolo, PingEOPrimeiroLinhaDoConsole) {
     EXPECT_EQ(trocar(s.socket, "{\"op\":\"ping\"}\n"), pong);
-    EXPECT_EQ(ler(s.sandbox.raiz / "stderr.txt"),
+    EXPECT_EQ(ler_arquivo(s.caixa / "stderr.txt"),
               "[nuvra-dorvi-servico] console; programas em " + s.programas.string() + "\n");
     EXPECT_EQ(fs::status(s.socket).permissions() & fs::perms::all, static_cast<fs::perms>(0666));
     // Console mode writes no log line.
@@ -59,12 +59,12 @@ TEST_F(Protocolo, CadaLinhaRecebeUmaRespostaEOLacoContinua) {
         EXPECT_EQ(trocar(s.socket, c.pedido), c.resposta) << c.pedido;
     // A self-update reaches its hand-off, which refuses a missing setup program.
     const auto r = pedir(s.socket, {{"op", "atualizar_dorvi"},
-                                    {"arquivo", s.caminho(s.sandbox.raiz / "nao-existe")},
+                                    {"arquivo", s.caminho(s.caixa / "nao-existe")},
                                     {"assinatura", "x"}});
     EXPECT_EQ(r["ok"], false);
     EXPECT_NE(r["erro"], "pedido inválido");
     EXPECT_EQ(trocar(s.socket, "{\"op\":\"ping\"}\n"), pong);
-    EXPECT_TRUE(ler(s.sandbox.raiz / "stderr.txt").find("pedido") == std::string::npos);
+    EXPECT_TRUE(ler_arquivo(s.caixa / "stderr.txt").find("pedido") == std::string::npos);
 }
 
 // {"op":"ping","x":"…"} padded to exactly `tamanho` bytes of JSON text.
@@ -94,15 +94,15 @@ TEST_F(Protocolo, ClienteQueFechaSemEscreverEOutroLogoDepois) {
 
 // The peak of the process's resident memory, in KiB.
 long pico_de_memoria(pid_t pid) {
-    const std::string status = ler("/proc/" + std::to_string(pid) + "/status");
+    const std::string status = ler_arquivo("/proc/" + std::to_string(pid) + "/status");
     const auto pos = status.find("VmHWM:");
     return pos == std::string::npos ? -1 : std::stol(status.substr(pos + 6));
 }
 
 TEST_F(Protocolo, InstaladorRecusadoNaoOcupaMemoriaNemFica) {
     constexpr long mib = 1024;
-    const auto grande = s.sandbox.raiz / "grande";
-    escrever(grande, "");
+    const auto grande = s.caixa / "grande";
+    gravar_arquivo(grande, "");
     fs::resize_file(grande, 256 << 20);
     for (const std::string assinatura : {"%%%", ""}) {
         const auto r = pedir(s.socket, {{"op", "atualizar_dorvi"},
@@ -138,26 +138,26 @@ TEST_F(Protocolo, PedidoPelaMetadeNaoPrendeOsOutros) {
 }
 
 TEST(Host, SemConsoleESemGerenteEscreveAErroESai0) {
-    Sandbox sb;
+    Caixa caixa;
     for (const std::string arg : {"--Console", "--console=1", "console"}) {
         Servico servico(
             {arg},
-            {{"NOTIFY_SOCKET", std::nullopt}, {"NUVRA_DORVI_PIPE", (sb.raiz / "s.sock").string()}},
-            sb.raiz / (arg + ".txt"));
+            {{"NOTIFY_SOCKET", std::nullopt}, {"NUVRA_DORVI_PIPE", (caixa / "s.sock").string()}},
+            caixa / (arg + ".txt"));
         const int status = servico.esperar();
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0);
-        EXPECT_TRUE(ler(sb.raiz / (arg + ".txt")).starts_with("erro do serviço: ")) << arg;
+        EXPECT_TRUE(ler_arquivo(caixa / (arg + ".txt")).starts_with("erro do serviço: ")) << arg;
     }
 }
 
 TEST(Host, ConsoleEmQualquerPosicao) {
-    Sandbox sb;
-    const auto socket = sb.raiz / "s.sock";
+    Caixa caixa;
+    const auto socket = caixa / "s.sock";
     Servico servico(
         {"-x", "--console"},
-        {{"NUVRA_DORVI_PIPE", socket.string()}, {"NUVRA_SERVICO_RAIZ", (sb.raiz / "p").string()}},
-        sb.raiz / "e.txt");
+        {{"NUVRA_DORVI_PIPE", socket.string()}, {"NUVRA_SERVICO_RAIZ", (caixa / "p").string()}},
+        caixa / "e.txt");
     esperar_socket(socket);
     EXPECT_EQ(trocar(socket, "{\"op\":\"ping\"}\n"), pong);
 }
@@ -185,18 +185,18 @@ class Gerente {
 };
 
 TEST(Host, SobOGerenteAvisaProntoEParaComClienteCalado) {
-    Sandbox sb;
-    const auto socket = sb.raiz / "s.sock";
-    Gerente gerente(sb.raiz / "notify.sock");
+    Caixa caixa;
+    const auto socket = caixa / "s.sock";
+    Gerente gerente(caixa / "notify.sock");
     Servico servico({},
-                    {{"NOTIFY_SOCKET", (sb.raiz / "notify.sock").string()},
+                    {{"NOTIFY_SOCKET", (caixa / "notify.sock").string()},
                      {"NUVRA_DORVI_PIPE", socket.string()},
-                     {"ProgramData", (sb.raiz / "dados").string()},
-                     {"NUVRA_SERVICO_RAIZ", (sb.raiz / "p").string()}},
-                    sb.raiz / "e.txt");
+                     {"ProgramData", (caixa / "dados").string()},
+                     {"NUVRA_SERVICO_RAIZ", (caixa / "p").string()}},
+                    caixa / "e.txt");
     EXPECT_EQ(gerente.receber(), "READY=1");
     esperar_socket(socket);
-    const std::string log = ler(sb.raiz / "dados" / "Nuvra" / "servico.log");
+    const std::string log = ler_arquivo(caixa / "dados" / "Nuvra" / "servico.log");
     EXPECT_TRUE(log.ends_with(" serviço iniciado\n")) << log;
     EXPECT_EQ(log.find('\n'), log.size() - 1) << log;
 
@@ -215,14 +215,14 @@ TEST(Host, SobOGerenteAvisaProntoEParaComClienteCalado) {
 }
 
 TEST(Host, SobOGerenteParaQuandoOcioso) {
-    Sandbox sb;
-    const auto socket = sb.raiz / "s.sock";
+    Caixa caixa;
+    const auto socket = caixa / "s.sock";
     Servico servico({},
-                    {{"NOTIFY_SOCKET", (sb.raiz / "notify.sock").string()},
+                    {{"NOTIFY_SOCKET", (caixa / "notify.sock").string()},
                      {"NUVRA_DORVI_PIPE", socket.string()},
-                     {"ProgramData", (sb.raiz / "dados").string()},
-                     {"NUVRA_SERVICO_RAIZ", (sb.raiz / "p").string()}},
-                    sb.raiz / "e.txt");
+                     {"ProgramData", (caixa / "dados").string()},
+                     {"NUVRA_SERVICO_RAIZ", (caixa / "p").string()}},
+                    caixa / "e.txt");
     esperar_socket(socket);
     servico.sinal(SIGTERM);
     const int status = servico.esperar();

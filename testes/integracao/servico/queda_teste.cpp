@@ -15,7 +15,7 @@ namespace nuvra::teste {
 namespace {
 
 TEST(Queda, MortoNoMeioDaInstalacaoDeixaEstadoCoerente) {
-    ServicoNoSandbox s;
+    ServicoNaCaixa s;
     std::vector<std::string> pedidos;
     for (const std::string v : {"1.0", "2.0", "3.0"}) {
         nlohmann::json entradas = nlohmann::json::array();
@@ -23,8 +23,8 @@ TEST(Queda, MortoNoMeioDaInstalacaoDeixaEstadoCoerente) {
             entradas.push_back({{"nome", "dados/" + std::to_string(i) + ".bin"},
                                 {"dados", std::string(40000, static_cast<char>('a' + i % 26))}});
         entradas.push_back({{"nome", "bin/app-" + v}, {"dados", v}});
-        const auto zip = zip_python(s.sandbox.raiz / (v + ".zip"), {{"entradas", entradas}});
-        const std::string m = manifesto({{"app", "App", v, sha256_de(zip), "bin/app-" + v}});
+        const auto zip = zip_python(s.caixa / (v + ".zip"), {{"entradas", entradas}});
+        const std::string m = manifesto({{"app", "App", v, sha256_arquivo(zip), "bin/app-" + v}});
         pedidos.push_back(nlohmann::json{{"op", "instalar"},
                                          {"manifesto", m},
                                          {"assinatura", assinar(m)},
@@ -50,7 +50,7 @@ TEST(Queda, MortoNoMeioDaInstalacaoDeixaEstadoCoerente) {
         s.servico->esperar();
 
         const auto pasta = s.programas / "app";
-        const std::string texto = ler(pasta / "atual.json");
+        const std::string texto = ler_arquivo(pasta / "atual.json");
         const auto registro = instalado_de_texto(texto);
         ASSERT_TRUE(registro.has_value()) << rodada << ": " << texto;
         EXPECT_TRUE(fs::is_regular_file(pasta / registro->versao / registro->exe))

@@ -41,15 +41,15 @@ std::string trocar_com_guarda(const fs::path& socket, const std::string& bytes) 
 
 class ServidorEmProcesso : public ::testing::Test {
   protected:
-    Sandbox sb;
-    servico::OpcoesServidor opcoes{sb.raiz / "s.sock", std::chrono::minutes(10)};
-    servico::Raizes raizes{sb.raiz / "programas", {}, std::nullopt};
+    Caixa caixa;
+    servico::OpcoesServidor opcoes{caixa / "s.sock", std::chrono::minutes(10)};
+    servico::Raizes raizes{caixa / "programas", {}, std::nullopt};
     std::atomic<bool> parar{false};
     plataforma::Despertador despertador;
     std::future<void> servidor;
 
     void SetUp() override {
-        setenv("ProgramData", (sb.raiz / "dados").c_str(), 1);
+        setenv("ProgramData", (caixa / "dados").c_str(), 1);
         servidor = std::async(std::launch::async,
                               [this] { servico::servir_pipe(raizes, parar, despertador, opcoes); });
         ASSERT_EQ(trocar_com_guarda(opcoes.socket, ping), pong);
@@ -99,15 +99,15 @@ TEST_F(ServidorEmProcesso, ClienteRetidoNaoPrendeOsOutros) {
 
 // A byte at a time, each in time for nothing but the next: the bound counts from the connect.
 TEST(Servidor, ClienteQuePingaBytesTemUmPrazoSo) {
-    Sandbox sb;
-    setenv("ProgramData", (sb.raiz / "dados").c_str(), 1);
-    const servico::OpcoesServidor opcoes{sb.raiz / "s.sock", std::chrono::milliseconds(300)};
-    const servico::Raizes raizes{sb.raiz / "programas", {}, std::nullopt};
+    Caixa caixa;
+    setenv("ProgramData", (caixa / "dados").c_str(), 1);
+    const servico::OpcoesServidor opcoes{caixa / "s.sock", std::chrono::milliseconds(300)};
+    const servico::Raizes raizes{caixa / "programas", {}, std::nullopt};
     std::atomic<bool> parar{false};
     plataforma::Despertador despertador;
     auto servidor = std::async(std::launch::async,
                                [&] { servico::servir_pipe(raizes, parar, despertador, opcoes); });
-    auto gotejando = conectar(sb.raiz / "s.sock");
+    auto gotejando = conectar(caixa / "s.sock");
     ASSERT_TRUE(gotejando.has_value());
     std::string resposta;
     for (int i = 0; i < 600 && resposta.empty(); ++i) {

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
-#include <iterator>
 
 #include "base/sha256.h"
 #include "base/windows/texto_largo.h"
@@ -51,30 +49,20 @@ nlohmann::json pedir(const std::wstring& pipe, const nlohmann::json& pedido) {
 
 nlohmann::json pedir_de_outro_processo(const std::wstring& pipe, const nlohmann::json& pedido) {
     Caixa troca;
-    escrever(troca / "pedido", pedido.dump() + "\n");
+    gravar_arquivo(troca / "pedido", pedido.dump() + "\n");
     Processo cliente({utf8(do_host(TROCAR_PIPE_EXE)), utf8(pipe), utf8(troca / "pedido"),
                       utf8(troca / "resposta")});
     EXPECT_EQ(codigo_de_saida(cliente), 0);
-    return nlohmann::json::parse(ler(troca / "resposta"), nullptr, false);
+    return nlohmann::json::parse(ler_arquivo(troca / "resposta"), nullptr, false);
 }
 
 std::string utf8(const fs::path& caminho) {
     return utf8_de_caminho(caminho).value();
 }
 
-std::string ler(const fs::path& arquivo) {
-    std::ifstream f(arquivo, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
-
-void escrever(const fs::path& arquivo, std::string_view bytes) {
-    fs::create_directories(arquivo.parent_path());
-    std::ofstream(arquivo, std::ios::binary) << bytes;
-}
-
 nlohmann::json pedido_instalar(const std::string& id, const std::string& nome,
                                const fs::path& pacote, const std::string& exe) {
-    const std::string hex = sha256_hex(ler(pacote));
+    const std::string hex = sha256_hex(ler_arquivo(pacote));
     const std::string manifesto =
         nlohmann::json{{"apps", nlohmann::json::array({{{"id", id},
                                                         {"nome", nome},
@@ -83,8 +71,8 @@ nlohmann::json pedido_instalar(const std::string& id, const std::string& nome,
                                                         {"sha256", hex},
                                                         {"exe", exe}}})}}
             .dump();
-    const auto assinatura = dev::assinar_catalogo(ler(do_host(CHAVES_DEV "/catalogo.chave")),
-                                                  config::prefixo_catalogo, manifesto);
+    const auto assinatura = dev::assinar_catalogo(
+        ler_arquivo(do_host(CHAVES_DEV "/catalogo.chave")), config::prefixo_catalogo, manifesto);
     EXPECT_TRUE(assinatura.has_value());
     return {{"op", "instalar"},
             {"manifesto", manifesto},

@@ -30,8 +30,6 @@ nlohmann::json pedir(const std::wstring& pipe, const nlohmann::json& pedido);
 nlohmann::json pedir_de_outro_processo(const std::wstring& pipe, const nlohmann::json& pedido);
 
 std::string utf8(const fs::path& caminho);
-std::string ler(const fs::path& arquivo);
-void escrever(const fs::path& arquivo, std::string_view bytes);
 
 // A package holding `exe`, signed in a one-entry catalogue with the development key: the
 // `instalar` request for it.

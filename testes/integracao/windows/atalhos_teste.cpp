@@ -56,7 +56,8 @@ TEST(AtalhosDoMenu, NomeSemOsCaracteresProibidosEAspasDobradasNoScript) {
         ServicoComMenu s;
         const std::string id = unico("foo");
         ASSERT_EQ(s.instalar(id, caso.nome)["ok"], true);
-        EXPECT_EQ(ler(s.scripts), script_esperado(s, caso.arquivo, id, caso.nome_no_script));
+        EXPECT_EQ(ler_arquivo(s.scripts),
+                  script_esperado(s, caso.arquivo, id, caso.nome_no_script));
         std::string arquivo = caso.arquivo;
         // The script doubles the quote; the file name holds it once.
         for (const std::string dobro : {"''", "\u2019\u2019"}) {

@@ -10,7 +10,7 @@ namespace {
 nlohmann::json pedido_atualizar() {
     return {{"op", "atualizar_dorvi"},
             {"arquivo", utf8(do_host(INSTALADOR_FALSO_EXE))},
-            {"assinatura", ler(do_host(INSTALADOR_FALSO_ASSINATURA))}};
+            {"assinatura", ler_arquivo(do_host(INSTALADOR_FALSO_ASSINATURA))}};
 }
 
 TEST(EntregaDaAtualizacao, RodaOInstaladorComSEReabreOAplicativoComoOUsuario) {
@@ -21,12 +21,12 @@ TEST(EntregaDaAtualizacao, RodaOInstaladorComSEReabreOAplicativoComoOUsuario) {
 
     const auto instalador = s.dados / "atualizacao" / "instalador.txt";
     const auto reaberto = s.caixa / "bin" / "reaberto.txt";
-    ASSERT_TRUE(esperar_ate([&] { return ler(reaberto).ends_with("\n"); }));
-    EXPECT_EQ(ler(instalador), "/S\n");
-    EXPECT_EQ(ler(reaberto), "--bandeja\nambiente do usuário\n");
+    ASSERT_TRUE(esperar_ate([&] { return ler_arquivo(reaberto).ends_with("\n"); }));
+    EXPECT_EQ(ler_arquivo(instalador), "/S\n");
+    EXPECT_EQ(ler_arquivo(reaberto), "--bandeja\nambiente do usuário\n");
     EXPECT_FALSE(fs::exists(s.dados / "reabrir.json"));
     EXPECT_TRUE(fs::exists(s.dados / "atualizacao" / "nuvra-dorvi-setup.exe"));
-    const std::string log = ler(s.dados / "servico.log");
+    const std::string log = ler_arquivo(s.dados / "servico.log");
     EXPECT_NE(log.find(" rodando o instalador do Dorvi\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("reabrir"), std::string::npos) << log;
 }
@@ -37,26 +37,27 @@ TEST(EntregaDaAtualizacao, RodaOInstaladorComSEReabreOAplicativoComoOUsuario) {
 TEST(EntregaDaAtualizacao, ASessaoVemDoTokenDoClienteNaoDoNumeroDoProcesso) {
     ServicoConsole s;
     Caixa troca;
-    escrever(troca / "pedido", pedido_atualizar().dump() + "\n");
+    gravar_arquivo(troca / "pedido", pedido_atualizar().dump() + "\n");
     {
         Processo cliente({utf8(do_host(CLIENTE_QUE_SAI_EXE)), utf8(s.pipe), utf8(troca / "pedido"),
                           utf8(troca / "resposta")});
         ASSERT_EQ(codigo_de_saida(cliente), 0);
     }
-    ASSERT_TRUE(esperar_ate([&] { return ler(troca / "resposta").ends_with("\n"); }));
-    EXPECT_EQ(nlohmann::json::parse(ler(troca / "resposta")),
+    ASSERT_TRUE(esperar_ate([&] { return ler_arquivo(troca / "resposta").ends_with("\n"); }));
+    EXPECT_EQ(nlohmann::json::parse(ler_arquivo(troca / "resposta")),
               (nlohmann::json{{"ok", true}, {"resultado", "feche o Dorvi"}}));
     const auto reaberto = s.caixa / "bin" / "reaberto.txt";
-    ASSERT_TRUE(esperar_ate([&] { return ler(reaberto).ends_with("\n"); }));
-    EXPECT_EQ(ler(reaberto).substr(0, 10), "--bandeja\n");
+    ASSERT_TRUE(esperar_ate([&] { return ler_arquivo(reaberto).ends_with("\n"); }));
+    EXPECT_EQ(ler_arquivo(reaberto).substr(0, 10), "--bandeja\n");
 }
 
 TEST(EntregaDaAtualizacao, SemOAplicativoAoLadoORegistroDizQueNaoReabriu) {
     ServicoConsole s;
     fs::remove(s.caixa / "bin" / "NuvraDorvi.exe");
     EXPECT_EQ(pedir_de_outro_processo(s.pipe, pedido_atualizar())["ok"], true);
-    ASSERT_TRUE(esperar_ate(
-        [&] { return ler(s.dados / "servico.log").contains("não consegui reabrir o Dorvi\n"); }));
+    ASSERT_TRUE(esperar_ate([&] {
+        return ler_arquivo(s.dados / "servico.log").contains("não consegui reabrir o Dorvi\n");
+    }));
     EXPECT_FALSE(fs::exists(s.dados / "reabrir.json"));
 }
 

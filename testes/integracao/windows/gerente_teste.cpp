@@ -89,7 +89,7 @@ TEST_F(GerenteDeServicos, IniciadoAtendePingEParaPeloSc) {
     const auto resposta = pedir(pipe, {{"op", "ping"}});
     EXPECT_EQ(resposta,
               (nlohmann::json{{"ok", true}, {"resultado", {{"versao", versao_servico}}}}));
-    EXPECT_NE(ler(dados_do_servico() / "servico.log").find(" serviço iniciado\n"),
+    EXPECT_NE(ler_arquivo(dados_do_servico() / "servico.log").find(" serviço iniciado\n"),
               std::string::npos);
 
     const DWORD pid = estado()->dwProcessId;
@@ -122,23 +122,23 @@ TEST_F(GerenteDeServicos, ParadaComClienteCaladoNaoEsperaPorEle) {
 }
 
 TEST_F(GerenteDeServicos, PartidaReabreOAplicativoDeUmaAtualizacaoInterrompida) {
-    escrever(dados_do_servico() / "reabrir.json", R"({"sessao":1})");
+    gravar_arquivo(dados_do_servico() / "reabrir.json", R"({"sessao":1})");
     ASSERT_EQ(sc({L"start", nome_servico}), DWORD{0});
     ASSERT_TRUE(no_estado(SERVICE_RUNNING));
     EXPECT_EQ(pedir(pipe, {{"op", "ping"}})["ok"], true);
     // Deleted before the server serves its first request.
     EXPECT_FALSE(fs::exists(dados_do_servico() / "reabrir.json"));
     const auto reaberto = caixa / "bin" / "reaberto.txt";
-    ASSERT_TRUE(esperar_ate([&] { return ler(reaberto).ends_with("\n"); }));
-    EXPECT_EQ(ler(reaberto), "--bandeja\nambiente do usuário\n");
+    ASSERT_TRUE(esperar_ate([&] { return ler_arquivo(reaberto).ends_with("\n"); }));
+    EXPECT_EQ(ler_arquivo(reaberto), "--bandeja\nambiente do usuário\n");
 }
 
 TEST(ServicoForaDoGerente, SemConsoleDizOErroESaiComZero) {
     Caixa caixa;
     Processo p({utf8(instalar_binarios(caixa / "bin"))}, {}, {.erros = caixa / "erros.txt"});
     EXPECT_EQ(codigo_de_saida(p), 0);
-    EXPECT_TRUE(ler(caixa / "erros.txt").starts_with("erro do serviço: "))
-        << ler(caixa / "erros.txt");
+    EXPECT_TRUE(ler_arquivo(caixa / "erros.txt").starts_with("erro do serviço: "))
+        << ler_arquivo(caixa / "erros.txt");
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ TEST(PipeDoServico, ClienteCaladoRecebePedidoInvalidoEOProximoEAtendido) {
 
 TEST(ServicoConsole, DizAPastaDeProgramasNoErroPadrao) {
     ServicoConsole s;
-    EXPECT_EQ(ler(s.caixa / "erros.txt"),
+    EXPECT_EQ(ler_arquivo(s.caixa / "erros.txt"),
               "[nuvra-dorvi-servico] console; programas em " + utf8(s.caixa / "apps") + "\n");
 }
 

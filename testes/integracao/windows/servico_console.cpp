@@ -21,13 +21,13 @@ ServicoConsole::ServicoConsole(bool menu, Ambiente extra) {
     }
     processo.emplace(std::vector<std::string>{utf8(exe), "--console"}, extra,
                      Saidas{.erros = caixa / "erros.txt"});
-    if (!esperar_ate([&] { return ler(caixa / "erros.txt").ends_with("\n"); }))
+    if (!esperar_ate([&] { return ler_arquivo(caixa / "erros.txt").ends_with("\n"); }))
         ADD_FAILURE() << "o serviço não começou";
 }
 
 fs::path ServicoConsole::programas() const {
     constexpr std::string_view prefixo = "[nuvra-dorvi-servico] console; programas em ";
-    std::string linha = ler(caixa / "erros.txt");
+    std::string linha = ler_arquivo(caixa / "erros.txt");
     if (!linha.starts_with(prefixo) || !linha.ends_with("\n")) return {};
     linha = linha.substr(prefixo.size(), linha.size() - prefixo.size() - 1);
     return fs::path(std::u8string(linha.begin(), linha.end()));

@@ -89,7 +89,7 @@ class JanelaWindows : public ::testing::Test {
         return dados.hWnd != nullptr && Shell_NotifyIconW(NIM_MODIFY, &dados);
     }
     std::string eventos() const {
-        return fs::exists(caixa / "eventos") ? ler(caixa / "eventos") : "";
+        return fs::exists(caixa / "eventos") ? ler_arquivo(caixa / "eventos") : "";
     }
 
     Caixa caixa;
@@ -107,7 +107,7 @@ TEST_F(JanelaWindows, BandejaDeixaAJanelaEscondidaEGravaORegistroEODorviJson) {
     EXPECT_FALSE(visivel());
     EXPECT_EQ(valor_run(), L"\"" + exe.native() + L"\" --bandeja");
     const nlohmann::json esperado = {{"exe", utf8(exe)}, {"versao", nuvra::config::versao_dorvi}};
-    EXPECT_EQ(ler(dados / "dorvi.json"), esperado.dump());
+    EXPECT_EQ(ler_arquivo(dados / "dorvi.json"), esperado.dump());
     EXPECT_EQ(eventos(), "");
 }
 
@@ -149,15 +149,17 @@ TEST_F(JanelaWindows, AbrirUmProgramaInstaladoIniciaONaPastaDeleSemMostrarAJanel
     const auto versao = dados / "apps" / "teste-app" / "1.0.0" / "bin";
     fs::create_directories(versao);
     fs::copy_file(do_host(AJUDANTE_PROGRAMA_EXE), versao / "app.exe");
-    escrever(dados / "apps" / "teste-app" / "atual.json",
-             R"({"versao":"1.0.0","exe":"bin\\app.exe","anterior":null,"fixada":false})");
+    gravar_arquivo(dados / "apps" / "teste-app" / "atual.json",
+                   R"({"versao":"1.0.0","exe":"bin\\app.exe","anterior":null,"fixada":false})");
     ambiente["NUVRA_TESTE_REGISTRO"] = utf8(caixa / "registro");
 
     iniciar_primeira({"--bandeja"});
     EXPECT_EQ(lancar_outra({"--abrir", "teste-app"}), 0u);
     ASSERT_TRUE(esperar_ate([this] { return fs::exists(caixa / "registro"); }, 10s));
-    ASSERT_TRUE(esperar_ate([this] { return ler(caixa / "registro").ends_with(".exe\n"); }, 5s));
-    EXPECT_EQ(ler(caixa / "registro"), utf8(versao) + "\n" + utf8(versao / "app.exe") + "\n");
+    ASSERT_TRUE(
+        esperar_ate([this] { return ler_arquivo(caixa / "registro").ends_with(".exe\n"); }, 5s));
+    EXPECT_EQ(ler_arquivo(caixa / "registro"),
+              utf8(versao) + "\n" + utf8(versao / "app.exe") + "\n");
     EXPECT_FALSE(visivel());
     EXPECT_EQ(eventos(), "");
 }
@@ -202,7 +204,7 @@ TEST_F(JanelaWindows, SemORuntimeDaVisaoOInicioFalhaAntesDaPreparacao) {
     ambiente.erase("NUVRA_DORVI_TESTE_EVENTOS");
     Processo app(linha({"--bandeja"}), ambiente, {.erros = caixa / "erros"});
     EXPECT_EQ(codigo_de_saida(app), 1);
-    EXPECT_EQ(ler(caixa / "erros"),
+    EXPECT_EQ(ler_arquivo(caixa / "erros"),
               "erro ao iniciar o Nuvra Dorvi: a visão da página (WebView2) não pôde ser criada: " +
                   nuvra::texto_erro_sistema(ERROR_FILE_NOT_FOUND) + "\r\n");
     EXPECT_FALSE(fs::exists(dados / "dorvi.json"));

@@ -206,7 +206,7 @@ TEST_F(VistaWebView2, OsArquivosEmbutidosSaoServidosDaMemoriaComAPoliticaNoHtml)
         ASSERT_TRUE(resposta);
         EXPECT_EQ(resposta->status, 200);
         EXPECT_EQ(resposta->razao, L"OK");
-        EXPECT_EQ(resposta->corpo, ler(do_host(ui + c.arquivo)));
+        EXPECT_EQ(resposta->corpo, ler_arquivo(do_host(ui + c.arquivo)));
         const std::wstring tipo = std::wstring(L"Content-Type: ") + c.tipo + L"\r\n";
         EXPECT_EQ(resposta->cabecalhos,
                   std::wstring(c.tipo) == L"text/html" ? tipo + politica : tipo);

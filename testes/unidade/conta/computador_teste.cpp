@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "ambiente.h"
 #include "dorvi/src/conta.h"
 #include "plataforma/maquina.h"
+#include "testes/apoio/caixa.h"
 
 namespace nuvra::dorvi {
 namespace {
@@ -24,7 +24,7 @@ TEST(NomeDoComputador, VariavelValidaSenaoONomeDoHost) {
         {std::nullopt, host},
     };
     for (const auto& c : casos) {
-        teste::Variavel variavel("COMPUTERNAME", c.variavel);
+        nuvra::teste::Variavel variavel("COMPUTERNAME", c.variavel);
         EXPECT_EQ(nome_do_computador(), c.esperado) << c.variavel.value_or("(ausente)");
     }
 }

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "ambiente.h"
 #include "comum/json_texto.h"
 #include "dorvi/src/conta.h"
 #include "dorvi/src/dados.h"
+#include "testes/apoio/caixa.h"
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -19,13 +19,15 @@
 namespace nuvra::dorvi {
 namespace {
 
+using nuvra::teste::ler_arquivo;
+
 // Records the token, and what conta.json held when it was stored.
 class CofreFalso : public CofreAcesso {
   public:
     explicit CofreFalso(std::optional<std::string> falha) : falha_(std::move(falha)) {}
     Resultado<void> guardar(std::string_view token) override {
         const auto conta = *pasta_dados() / "conta.json";
-        if (std::filesystem::is_regular_file(conta)) conta_ao_guardar = teste::ler(conta);
+        if (std::filesystem::is_regular_file(conta)) conta_ao_guardar = ler_arquivo(conta);
         if (falha_) return falha(*falha_);
         guardado = std::string(token);
         return {};
@@ -40,8 +42,8 @@ class CofreFalso : public CofreAcesso {
 
 class GuardarEntrada : public testing::Test {
   protected:
-    teste::PastaTemporaria pasta;
-    nuvra::teste::PastaDadosDoUsuario dados{pasta.caminho()};
+    nuvra::teste::Caixa pasta;
+    nuvra::teste::PastaDadosDoUsuario dados{pasta.raiz()};
     const Conta antiga{"u-1", "Antiga", "a@exemplo.com"};
     const Conta nova{"u-2", "Nova", "n@exemplo.com"};
     const std::string texto_antiga = texto_json(escrever_conta(antiga));
@@ -51,7 +53,7 @@ class GuardarEntrada : public testing::Test {
 
     void SetUp() override { ASSERT_TRUE(guardar_conta(antiga)); }
     std::filesystem::path caminho_conta() const { return *pasta_dados() / "conta.json"; }
-    std::string conta_guardada() const { return teste::ler(caminho_conta()); }
+    std::string conta_guardada() const { return ler_arquivo(caminho_conta()); }
 };
 
 TEST_F(GuardarEntrada, CofreQueFalhaDeixaAContaAnterior) {
@@ -76,7 +78,7 @@ TEST_F(GuardarEntrada, TokenGuardadoAntesDeTrocarAConta) {
 // be shown beside the new token, so the new token goes and the sign-in fails.
 TEST_F(GuardarEntrada, ContaQueNaoSaiLevaOTokenNovo) {
     std::filesystem::remove(caminho_conta());
-    teste::gravar(caminho_conta() / "preso", "x");
+    nuvra::teste::gravar_arquivo(caminho_conta() / "preso", "x");
     CofreFalso cofre(std::nullopt);
     auto r = guardar_entrada(resposta, cofre);
     ASSERT_FALSE(r);

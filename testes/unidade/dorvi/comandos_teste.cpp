@@ -2,27 +2,27 @@
 
 #include <string>
 
-#include "ambiente.h"
 #include "app_falso.h"
 #include "comum/configuracao.h"
 #include "dorvi/src/catalogo_servidor.h"
 #include "dorvi/src/instalados.h"
+#include "testes/apoio/caixa.h"
 
 namespace nuvra::dorvi {
 namespace {
 
+using nuvra::teste::Variavel;
 using teste::AppFalso;
 using teste::Chamada;
 using teste::chamar;
-using teste::Variavel;
 
 class Comandos : public ::testing::Test {
   protected:
-    teste::PastaTemporaria pasta;
+    nuvra::teste::Caixa pasta;
     // Nothing answers here: a command that reached for the service would fail otherwise.
-    Variavel pipe{"NUVRA_DORVI_PIPE", (pasta.caminho() / "ninguem.sock").string()};
+    Variavel pipe{"NUVRA_DORVI_PIPE", (pasta / "ninguem.sock").string()};
     Variavel servidor{"NUVRA_DORVI_SERVIDOR", "http://127.0.0.1:1///"};
-    nuvra::teste::PastaDadosDoUsuario dados{pasta.caminho()};
+    nuvra::teste::PastaDadosDoUsuario dados{pasta.raiz()};
     Variavel local{"NUVRA_APPS_LOCAL", ""};
     AppFalso app;
 };
@@ -99,8 +99,8 @@ TEST_F(Comandos, CatalogoSemServidorNemListaGuardada) {
 TEST_F(Comandos, CatalogoSemServidorUsaAListaGuardadaComEstadoLidoDeNovo) {
     app.estado().guardar_catalogo({AppCatalogo{.id = "app", .nome = "App", .versao = "1.10"}});
     EXPECT_EQ(nlohmann::json::parse(chamar(app, "catalogo").value())[0]["instalado"], nullptr);
-    teste::gravar(pasta.caminho() / "Nuvra" / "apps" / "app" / "atual.json",
-                  R"({"versao":"1.9","exe":"a.sh","fixada":true})");
+    nuvra::teste::gravar_arquivo(pasta / "Nuvra" / "apps" / "app" / "atual.json",
+                                 R"({"versao":"1.9","exe":"a.sh","fixada":true})");
     const auto itens = nlohmann::json::parse(chamar(app, "catalogo").value());
     ASSERT_EQ(itens.size(), 1u);
     EXPECT_EQ(itens[0]["instalado"]["versao"], "1.9");

@@ -4,19 +4,22 @@
 #include <optional>
 #include <string>
 
-#include "ambiente.h"
 #include "dorvi/src/dados.h"
 #include "dorvi/src/inicio.h"
+#include "testes/apoio/caixa.h"
 
 namespace nuvra::dorvi {
 namespace {
 
+using nuvra::teste::gravar_arquivo;
+using nuvra::teste::ler_arquivo;
+
 class Log : public ::testing::Test {
   protected:
-    teste::PastaTemporaria pasta;
-    nuvra::teste::PastaDadosDoUsuario dados{pasta.caminho()};
-    std::filesystem::path log = pasta.caminho() / "Nuvra" / "dorvi.log";
-    std::filesystem::path antigo = pasta.caminho() / "Nuvra" / "dorvi.log.1";
+    nuvra::teste::Caixa pasta;
+    nuvra::teste::PastaDadosDoUsuario dados{pasta.raiz()};
+    std::filesystem::path log = pasta / "Nuvra" / "dorvi.log";
+    std::filesystem::path antigo = pasta / "Nuvra" / "dorvi.log.1";
 };
 
 TEST_F(Log, LinhaComSegundosEspacoTextoSemEscapes) {
@@ -26,7 +29,7 @@ TEST_F(Log, LinhaComSegundosEspacoTextoSemEscapes) {
     escrever_log("segunda");
     const auto depois = agora_unix();
 
-    const std::string texto = teste::ler(log);
+    const std::string texto = ler_arquivo(log);
     const auto espaco = texto.find(' ');
     ASSERT_NE(espaco, std::string::npos);
     const auto segundos = std::stoull(texto.substr(0, espaco));
@@ -44,16 +47,16 @@ TEST_F(Log, GiraSoAcimaDe262144Bytes) {
         bool gira;
     } casos[] = {{262144, false}, {262145, true}};
     for (const auto& caso : casos) {
-        teste::gravar(antigo, "geração anterior");
-        teste::gravar(log, std::string(caso.tamanho, 'a'));
+        gravar_arquivo(antigo, "geração anterior");
+        gravar_arquivo(log, std::string(caso.tamanho, 'a'));
         escrever_log("nova");
         if (caso.gira) {
-            EXPECT_EQ(teste::ler(antigo), std::string(caso.tamanho, 'a'));
-            EXPECT_TRUE(teste::ler(log).ends_with(" nova\n"));
+            EXPECT_EQ(ler_arquivo(antigo), std::string(caso.tamanho, 'a'));
+            EXPECT_TRUE(ler_arquivo(log).ends_with(" nova\n"));
             EXPECT_LT(std::filesystem::file_size(log), 100u);
         } else {
-            EXPECT_EQ(teste::ler(antigo), "geração anterior");
-            const auto texto = teste::ler(log);
+            EXPECT_EQ(ler_arquivo(antigo), "geração anterior");
+            const auto texto = ler_arquivo(log);
             EXPECT_EQ(texto.find_first_not_of('a'), caso.tamanho);
             EXPECT_TRUE(texto.ends_with(" nova\n"));
         }
@@ -69,14 +72,14 @@ TEST_F(Log, SemPastaDeDadosNadaAconteceENadaECriado) {
 // A link planted where the app's files go points at someone else's file: it is neither appended
 // to nor rewritten.
 TEST_F(Log, LigacaoNoLugarDoArquivoNaoESeguida) {
-    const auto alheio = pasta.caminho() / "de-outro";
-    teste::gravar(alheio, "intacto");
+    const auto alheio = pasta / "de-outro";
+    gravar_arquivo(alheio, "intacto");
     std::filesystem::create_directories(log.parent_path());
     for (const char* nome : {"dorvi.log", "dorvi.json"})
         std::filesystem::create_symlink(alheio, log.parent_path() / nome);
     escrever_log("linha");
     escrever_dorvi_json(log.parent_path(), "/a/NuvraDorvi");
-    EXPECT_EQ(teste::ler(alheio), "intacto");
+    EXPECT_EQ(ler_arquivo(alheio), "intacto");
     EXPECT_TRUE(std::filesystem::is_regular_file(
         std::filesystem::symlink_status(log.parent_path() / "dorvi.json")));
 }

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "ambiente.h"
 #include "dorvi/src/entrega.h"
+#include "testes/apoio/caixa.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -18,24 +18,25 @@ namespace nuvra::dorvi {
 namespace {
 
 namespace fs = std::filesystem;
-using teste::Variavel;
+using nuvra::teste::ler_arquivo;
+using nuvra::teste::Variavel;
 
 #ifndef _WIN32
 // A folder made anew, 0700 and this user's, in TMPDIR whatever already lies there under the
 // file's name; never under XDG_RUNTIME_DIR, a RAM file system too small for a large package, even
 // when that is the user's own private folder.
 TEST(ArquivoDeEntrega, EmPastaPropriaNovaQueSomeDepois) {
-    teste::PastaTemporaria caixa;
-    const auto tmp = caixa.caminho() / "tmp";
-    const auto execucao = caixa.caminho() / "run";
-    const auto aberta = caixa.caminho() / "aberta";
-    const auto ligacao = caixa.caminho() / "ligacao";
+    nuvra::teste::Caixa caixa;
+    const auto tmp = caixa / "tmp";
+    const auto execucao = caixa / "run";
+    const auto aberta = caixa / "aberta";
+    const auto ligacao = caixa / "ligacao";
     for (const auto& p : {tmp, execucao, aberta})
         fs::create_directories(p);
     fs::permissions(execucao, fs::perms(0700));
     fs::permissions(aberta, fs::perms(0755));
     fs::create_directory_symlink(execucao, ligacao);
-    teste::gravar(tmp / "nuvra-x-1.0.zip" / "de-outro", "x");
+    nuvra::teste::gravar_arquivo(tmp / "nuvra-x-1.0.zip" / "de-outro", "x");
     Variavel tmpdir("TMPDIR", tmp.string());
 
     const struct {
@@ -56,7 +57,7 @@ TEST(ArquivoDeEntrega, EmPastaPropriaNovaQueSomeDepois) {
             pasta = arquivo->caminho().parent_path();
             EXPECT_EQ(pasta.parent_path(), caso.base);
             EXPECT_EQ(arquivo->caminho().filename(), "nuvra-x-1.0.zip");
-            EXPECT_EQ(teste::ler(arquivo->caminho()), "pacote");
+            EXPECT_EQ(ler_arquivo(arquivo->caminho()), "pacote");
             struct stat st {};
             ASSERT_EQ(lstat(pasta.c_str(), &st), 0);
             EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -65,21 +66,21 @@ TEST(ArquivoDeEntrega, EmPastaPropriaNovaQueSomeDepois) {
         }
         EXPECT_FALSE(fs::exists(pasta));
     }
-    EXPECT_EQ(teste::ler(tmp / "nuvra-x-1.0.zip" / "de-outro"), "x");
+    EXPECT_EQ(ler_arquivo(tmp / "nuvra-x-1.0.zip" / "de-outro"), "x");
 }
 #else
 // The user's own temporary folder; only the file goes afterwards.
 TEST(ArquivoDeEntrega, NaPastaTemporariaDoUsuario) {
-    teste::PastaTemporaria caixa;
-    Variavel tmp("TMP", caixa.caminho().string());
+    nuvra::teste::Caixa caixa;
+    Variavel tmp("TMP", caixa.raiz().string());
     {
         auto arquivo = ArquivoDeEntrega::gravar("nuvra-x-1.0.zip", "pacote");
         ASSERT_TRUE(arquivo) << arquivo.error();
-        EXPECT_TRUE(fs::equivalent(arquivo->caminho().parent_path(), caixa.caminho()));
-        EXPECT_EQ(teste::ler(arquivo->caminho()), "pacote");
+        EXPECT_TRUE(fs::equivalent(arquivo->caminho().parent_path(), caixa.raiz()));
+        EXPECT_EQ(ler_arquivo(arquivo->caminho()), "pacote");
     }
-    EXPECT_TRUE(fs::exists(caixa.caminho()));
-    EXPECT_TRUE(fs::is_empty(caixa.caminho()));
+    EXPECT_TRUE(fs::exists(caixa.raiz()));
+    EXPECT_TRUE(fs::is_empty(caixa.raiz()));
 }
 #endif
 

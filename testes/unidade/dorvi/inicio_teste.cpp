@@ -4,17 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include "ambiente.h"
 #include "comum/configuracao.h"
 #include "dorvi/src/inicio.h"
+#include "testes/apoio/caixa.h"
 
 namespace nuvra::dorvi {
 namespace {
 
 namespace fs = std::filesystem;
 
-using teste::ler;
-using teste::PastaTemporaria;
+using nuvra::teste::ler_arquivo;
 
 TEST(DorviJson, CompactoComExeEVersaoNessaOrdem) {
     struct Caso {
@@ -33,19 +32,20 @@ TEST(DorviJson, CompactoComExeEVersaoNessaOrdem) {
 }
 
 TEST(DorviJson, CriaAPastaESubstituiOConteudoInteiro) {
-    PastaTemporaria tmp;
-    fs::path pasta = tmp.caminho() / "dados" / "Nuvra";
+    nuvra::teste::Caixa tmp;
+    fs::path pasta = tmp / "dados" / "Nuvra";
     escrever_dorvi_json(pasta, "/um/caminho/bem/mais/comprido/que/o/segundo/NuvraDorvi");
     escrever_dorvi_json(pasta, "/b/NuvraDorvi");
-    EXPECT_EQ(ler(pasta / "dorvi.json"), R"({"exe":"/b/NuvraDorvi","versao":")" +
-                                             std::string(nuvra::config::versao_dorvi) + "\"}");
+    EXPECT_EQ(
+        ler_arquivo(pasta / "dorvi.json"),
+        R"({"exe":"/b/NuvraDorvi","versao":")" + std::string(nuvra::config::versao_dorvi) + "\"}");
 }
 
 TEST(DorviJson, FalhaAoEscreverEIgnorada) {
-    PastaTemporaria tmp;
-    std::ofstream(tmp.caminho() / "arquivo") << "x";
-    escrever_dorvi_json(tmp.caminho() / "arquivo" / "Nuvra", "/a");
-    EXPECT_EQ(ler(tmp.caminho() / "arquivo"), "x");
+    nuvra::teste::Caixa tmp;
+    std::ofstream(tmp / "arquivo") << "x";
+    escrever_dorvi_json(tmp / "arquivo" / "Nuvra", "/a");
+    EXPECT_EQ(ler_arquivo(tmp / "arquivo"), "x");
 }
 
 }  // namespace

@@ -8,19 +8,21 @@
 #include <string>
 #include <thread>
 
-#include "ambiente.h"
 #include "dorvi/src/instalados.h"
+#include "testes/apoio/caixa.h"
 
 namespace nuvra::dorvi {
 namespace {
 
-using teste::Variavel;
+using nuvra::teste::gravar_arquivo;
+using nuvra::teste::ler_arquivo;
+using nuvra::teste::Variavel;
 
 // The pids of this process's children, zombies included, read from /proc.
 std::string filhos() {
     std::string todos;
     for (const auto& tarefa : std::filesystem::directory_iterator("/proc/self/task")) {
-        todos += teste::ler(tarefa.path() / "children");
+        todos += ler_arquivo(tarefa.path() / "children");
     }
     return todos;
 }
@@ -44,17 +46,17 @@ TEST(RaizApps, ComoAsVariaveisMandam) {
 
 class Instalados : public ::testing::Test {
   protected:
-    teste::PastaTemporaria pasta;
+    nuvra::teste::Caixa pasta;
     Variavel local{"NUVRA_APPS_LOCAL", std::nullopt};
-    Variavel pf{"ProgramFiles", pasta.caminho().string()};
-    std::filesystem::path raiz = pasta.caminho() / "Nuvra";
+    Variavel pf{"ProgramFiles", pasta.raiz().string()};
+    std::filesystem::path raiz = pasta / "Nuvra";
 
     void instalar(const std::string& id, std::string_view atual) {
-        teste::gravar(raiz / id / "atual.json", atual);
+        gravar_arquivo(raiz / id / "atual.json", atual);
     }
     // A script that writes its working folder where the test can read it.
     std::filesystem::path script(const std::filesystem::path& caminho) {
-        teste::gravar(caminho, "#!/bin/sh\npwd > \"$DORVI_TESTE_SAIDA\"\n");
+        gravar_arquivo(caminho, "#!/bin/sh\npwd > \"$DORVI_TESTE_SAIDA\"\n");
         std::filesystem::permissions(caminho, std::filesystem::perms::owner_all);
         return caminho;
     }
@@ -86,7 +88,7 @@ TEST_F(Instalados, LeituraDoAtualJson) {
 TEST_F(Instalados, IdForaDaRegraNaoAbreArquivo) {
     // Files that a path built from a bad id would reach.
     instalar("App", R"({"versao":"1.0","exe":"a.sh"})");
-    teste::gravar(raiz / "atual.json", R"({"versao":"1.0","exe":"a.sh"})");
+    gravar_arquivo(raiz / "atual.json", R"({"versao":"1.0","exe":"a.sh"})");
     for (const std::string& id : std::vector<std::string>{"App", "", "..", std::string(41, 'a')}) {
         EXPECT_EQ(ler_instalado(id), std::nullopt) << id;
         EXPECT_EQ(abrir_programa(id), falha(std::string(texto_programa_invalido))) << id;
@@ -109,7 +111,7 @@ TEST_F(Instalados, IdsQueSaoDispositivosNoWindowsSaoComunsAqui) {
 }
 
 TEST_F(Instalados, AbreNaPastaDoExecutavel) {
-    const auto saida = pasta.caminho() / "saida.txt";
+    const auto saida = pasta / "saida.txt";
     Variavel v("DORVI_TESTE_SAIDA", saida.string());
     const struct {
         const char* exe;  // as JSON text
@@ -125,10 +127,10 @@ TEST_F(Instalados, AbreNaPastaDoExecutavel) {
         instalar("app", std::string(R"({"versao":"1.0","exe":")") + caso.exe + "\"}");
         ASSERT_EQ(abrir_programa("app"), Resultado<void>());
         // The program runs on by itself; wait for what it writes.
-        for (int i = 0; i < 500 && teste::ler(saida).empty(); ++i) {
+        for (int i = 0; i < 500 && ler_arquivo(saida).empty(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        EXPECT_EQ(teste::ler(saida), caso.pasta_esperada.string() + "\n");
+        EXPECT_EQ(ler_arquivo(saida), caso.pasta_esperada.string() + "\n");
         // Once the script has ended it must be reaped, not left as a zombie.
         for (int i = 0; i < 500 && !filhos().empty(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -139,7 +141,7 @@ TEST_F(Instalados, AbreNaPastaDoExecutavel) {
 
 TEST_F(Instalados, ExecutavelQueNaoIniciaDaOTextoProprio) {
     std::filesystem::create_directories(raiz / "app" / "1.0");
-    teste::gravar(raiz / "app" / "1.0" / "sem-permissao.sh", "#!/bin/sh\n");
+    gravar_arquivo(raiz / "app" / "1.0" / "sem-permissao.sh", "#!/bin/sh\n");
     for (const char* exe : {"", "ausente.sh", "sem-permissao.sh"}) {
         instalar("app", std::string(R"({"versao":"1.0","exe":")") + exe + "\"}");
         EXPECT_EQ(abrir_programa("app"), falha(std::string(texto_nao_abriu))) << exe;

@@ -7,13 +7,13 @@
 #include <optional>
 #include <string>
 
-#include "ambiente.h"
 #include "dorvi/src/dados.h"
+#include "testes/apoio/caixa.h"
 
 namespace nuvra::dorvi {
 namespace {
 
-using teste::Variavel;
+using nuvra::teste::Variavel;
 
 // Without the variables, the home folder of the user's account: never the temporary folder,
 // which every user shares (a folder planted there by another user would take the app's files).

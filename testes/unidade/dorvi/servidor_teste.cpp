@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "ambiente.h"
 #include "comum/configuracao.h"
 #include "dorvi/src/servidor.h"
+#include "testes/apoio/caixa.h"
 
 namespace nuvra::dorvi {
 namespace {
@@ -27,7 +27,7 @@ TEST(EnderecoServidor, VariavelOuPadraoSemBarrasNoFim) {
         {"http://\xff\xfe/", padrao},  // not UTF-8: the built-in address
     };
     for (const auto& caso : casos) {
-        teste::Variavel v("NUVRA_DORVI_SERVIDOR", caso.variavel);
+        nuvra::teste::Variavel v("NUVRA_DORVI_SERVIDOR", caso.variavel);
         EXPECT_EQ(endereco_servidor(), caso.esperado) << caso.variavel.value_or("(unset)");
     }
 }

@@ -2,20 +2,20 @@
 
 #include <string>
 
-#include "pasta_teste.h"
 #include "plataforma/arquivo.h"
 #include "plataforma/windows/remocao.h"
+#include "testes/apoio/caixa.h"
 
 namespace nuvra::plataforma {
 namespace {
 
-using teste::escrever;
-using teste::ler;
+using teste::gravar_arquivo;
+using teste::ler_arquivo;
 
 TEST(ArquivoWindows, LeituraRecusaOQueNaoEArquivoOuPassaDoLimite) {
-    teste::PastaTeste pasta;
-    escrever(pasta.caminho() / "dez", "0123456789");
-    std::filesystem::create_directory(pasta.caminho() / "pasta");
+    teste::Caixa pasta;
+    gravar_arquivo(pasta / "dez", "0123456789");
+    std::filesystem::create_directory(pasta / "pasta");
     struct Caso {
         std::filesystem::path nome;
         std::uint64_t limite;
@@ -24,68 +24,68 @@ TEST(ArquivoWindows, LeituraRecusaOQueNaoEArquivoOuPassaDoLimite) {
     for (const auto& c :
          {Caso{"falta", 100, FalhaLeitura::nao_encontrado},
           Caso{"pasta", 100, FalhaLeitura::invalido}, Caso{"dez", 9, FalhaLeitura::invalido}}) {
-        auto lido = ler_arquivo_regular(pasta.caminho() / c.nome, c.limite);
+        auto lido = ler_arquivo_regular(pasta / c.nome, c.limite);
         ASSERT_FALSE(lido) << c.nome;
         EXPECT_EQ(lido.error(), c.falha) << c.nome;
     }
-    auto lido = ler_arquivo_regular(pasta.caminho() / "dez", 10);
+    auto lido = ler_arquivo_regular(pasta / "dez", 10);
     ASSERT_TRUE(lido);
     EXPECT_EQ(lido->vista(), "0123456789");
 }
 
 TEST(ArquivoWindows, LeituraEmBlocosEntregaOArquivoInteiro) {
-    teste::PastaTeste pasta;
+    teste::Caixa pasta;
     std::string grande(3 * 1024 * 1024 + 7, '\0');
     for (std::size_t i = 0; i < grande.size(); ++i)
         grande[i] = static_cast<char>(i * 31);
-    escrever(pasta.caminho() / "grande", grande);
+    gravar_arquivo(pasta / "grande", grande);
     std::string juntado;
-    ASSERT_TRUE(ler_em_blocos(pasta.caminho() / "grande", grande.size(),
-                              [&](std::string_view b) { juntado += b; }));
+    ASSERT_TRUE(
+        ler_em_blocos(pasta / "grande", grande.size(), [&](std::string_view b) { juntado += b; }));
     EXPECT_EQ(juntado, grande);
-    auto inteiro = ler_arquivo_regular(pasta.caminho() / "grande", grande.size());
+    auto inteiro = ler_arquivo_regular(pasta / "grande", grande.size());
     ASSERT_TRUE(inteiro);
     EXPECT_EQ(inteiro->vista(), grande);
 }
 
 TEST(ArquivoWindows, SubstituirCriaAsPastasETrocaOConteudoSemDeixarRestos) {
-    teste::PastaTeste pasta;
-    const auto alvo = pasta.caminho() / L"ç" / "b" / "atual.json";
+    teste::Caixa pasta;
+    const auto alvo = pasta / L"ç" / "b" / "atual.json";
     ASSERT_TRUE(substituir_arquivo(alvo, "primeiro"));
     ASSERT_TRUE(substituir_arquivo(alvo, "segundo"));
-    EXPECT_EQ(ler(alvo), "segundo");
+    EXPECT_EQ(ler_arquivo(alvo), "segundo");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(alvo.parent_path()), {}), 1);
 }
 
 TEST(ArquivoWindows, PrivadoSubstituiUmArquivoDeixadoNoLugar) {
-    teste::PastaTeste pasta;
-    const auto alvo = pasta.caminho() / "nuvra-dorvi-setup.exe";
-    escrever(alvo, "plantado antes, e mais longo");
+    teste::Caixa pasta;
+    const auto alvo = pasta / "nuvra-dorvi-setup.exe";
+    gravar_arquivo(alvo, "plantado antes, e mais longo");
     ASSERT_TRUE(gravar_arquivo_privado(alvo, "novo"));
-    EXPECT_EQ(ler(alvo), "novo");
+    EXPECT_EQ(ler_arquivo(alvo), "novo");
 }
 
 TEST(ArquivoWindows, TrocarPastasTrocaOsConteudosENaoDeixaANomeDeLado) {
-    teste::PastaTeste pasta;
-    const auto a = pasta.caminho() / "a";
-    const auto b = pasta.caminho() / "b";
+    teste::Caixa pasta;
+    const auto a = pasta / "a";
+    const auto b = pasta / "b";
     std::filesystem::create_directories(a);
     std::filesystem::create_directories(b);
-    escrever(a / "x", "de a");
-    escrever(b / "x", "de b");
+    gravar_arquivo(a / "x", "de a");
+    gravar_arquivo(b / "x", "de b");
     ASSERT_TRUE(trocar_pastas(a, b));
-    EXPECT_EQ(ler(a / "x"), "de b");
-    EXPECT_EQ(ler(b / "x"), "de a");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pasta.caminho()), {}), 2);
+    EXPECT_EQ(ler_arquivo(a / "x"), "de b");
+    EXPECT_EQ(ler_arquivo(b / "x"), "de a");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pasta.raiz()), {}), 2);
 }
 
 // The log is appended to while another program may hold it open, even to delete it.
 TEST(ArquivoWindows, AcrescentarCriaSoOArquivoEDivideOComQuemOTemAberto) {
-    teste::PastaTeste pasta;
-    EXPECT_FALSE(acrescentar_arquivo(pasta.caminho() / "falta" / "dorvi.log", "x"));
-    EXPECT_FALSE(std::filesystem::exists(pasta.caminho() / "falta"));
+    teste::Caixa pasta;
+    EXPECT_FALSE(acrescentar_arquivo(pasta / "falta" / "dorvi.log", "x"));
+    EXPECT_FALSE(std::filesystem::exists(pasta / "falta"));
 
-    const auto log = pasta.caminho() / "dorvi.log";
+    const auto log = pasta / "dorvi.log";
     ASSERT_TRUE(acrescentar_arquivo(log, "1 um\n"));
     HANDLE outro = CreateFileW(log.c_str(), GENERIC_READ | DELETE,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -93,34 +93,34 @@ TEST(ArquivoWindows, AcrescentarCriaSoOArquivoEDivideOComQuemOTemAberto) {
     ASSERT_NE(outro, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(acrescentar_arquivo(log, "2 dois\n"));
     CloseHandle(outro);
-    EXPECT_EQ(ler(log), "1 um\n2 dois\n");
+    EXPECT_EQ(ler_arquivo(log), "1 um\n2 dois\n");
 }
 
 TEST(ArquivoWindows, ArquivoNovoSubstituiOConteudoAnterior) {
-    teste::PastaTeste pasta;
-    const auto alvo = pasta.caminho() / "entrada.txt";
-    escrever(alvo, "conteúdo antigo e longo");
+    teste::Caixa pasta;
+    const auto alvo = pasta / "entrada.txt";
+    gravar_arquivo(alvo, "conteúdo antigo e longo");
     auto novo = ArquivoNovo::criar(alvo, 0644);
     ASSERT_TRUE(novo) << novo.error();
     ASSERT_TRUE(novo->escrever("curto"));
     ASSERT_TRUE(novo->assentar());
     ASSERT_TRUE(novo->fechar());
-    EXPECT_EQ(ler(alvo), "curto");
+    EXPECT_EQ(ler_arquivo(alvo), "curto");
 }
 
 TEST(ArquivoWindows, RemoverArvoreApagaTudoEContaOQueRemoveu) {
-    teste::PastaTeste pasta;
-    const auto arvore = pasta.caminho() / L"versão";
+    teste::Caixa pasta;
+    const auto arvore = pasta / L"versão";
     std::filesystem::create_directories(arvore / "a" / "b");
-    escrever(arvore / "a" / "b" / "x", "x");
-    escrever(arvore / "y", "y");
+    gravar_arquivo(arvore / "a" / "b" / "x", "x");
+    gravar_arquivo(arvore / "y", "y");
     const auto r = remover_arvore(arvore);
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(*r, 5u);
     EXPECT_FALSE(std::filesystem::exists(arvore));
     EXPECT_EQ(remover_arvore(arvore), Resultado<std::uintmax_t>(0u));
-    escrever(pasta.caminho() / "solto", "z");
-    EXPECT_EQ(remover_arvore(pasta.caminho() / "solto"), Resultado<std::uintmax_t>(1u));
+    gravar_arquivo(pasta / "solto", "z");
+    EXPECT_EQ(remover_arvore(pasta / "solto"), Resultado<std::uintmax_t>(1u));
 }
 
 // Wine makes no junctions, and will not remove a link to a folder that holds anything, so the

@@ -5,10 +5,11 @@
 
 #include <windows.h>
 
+#include <fstream>
 #include <string>
 
-#include "pasta_teste.h"
 #include "plataforma/pasta_servico.h"
+#include "testes/apoio/caixa.h"
 
 namespace nuvra::plataforma {
 namespace {
@@ -30,8 +31,8 @@ TEST(PastaServico, SoUmaPastaPropriaQueNaoELinkEConfiavel) {
 
 // What Wine can show: a file where the folder should be is moved aside, and the folder made.
 TEST(PastaServico, OQueNaoEPastaVaiParaOLadoEElaEFeita) {
-    teste::PastaTeste pasta;
-    const auto nuvra = pasta.caminho() / L"Nuvra";
+    teste::Caixa pasta;
+    const auto nuvra = pasta / L"Nuvra";
     std::ofstream(nuvra) << "de outro";
     auto r = preparar_pasta_servico(nuvra, true);
     ASSERT_TRUE(r) << r.error();

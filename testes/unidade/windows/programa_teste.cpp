@@ -5,8 +5,9 @@
 #include <chrono>
 #include <thread>
 
-#include "pasta_teste.h"
+#include "comum/caminho_texto.h"
 #include "plataforma/programa.h"
+#include "testes/apoio/caixa.h"
 
 namespace nuvra::plataforma {
 namespace {
@@ -22,28 +23,27 @@ std::string esperar_registro(const std::filesystem::path& arquivo) {
     for (int i = 0; i < 200 && !std::filesystem::exists(arquivo); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return teste::ler(arquivo);
+    return teste::ler_arquivo(arquivo);
 }
 
 TEST(ProgramaWindows, IniciaNaPastaDoArquivoSemArgumentos) {
-    teste::PastaTeste pasta;
-    const auto pasta_programa = pasta.caminho() / L"Meu Programa \u00e9" / L"bin";
+    teste::Caixa pasta;
+    const auto pasta_programa = pasta / L"Meu Programa \u00e9" / L"bin";
     std::filesystem::create_directories(pasta_programa);
     const auto programa = pasta_programa / L"app.exe";
     std::filesystem::copy_file(ao_lado(L"ajudante_programa.exe"), programa);
-    const auto registro = pasta.caminho() / L"registro.txt";
-    SetEnvironmentVariableW(L"NUVRA_TESTE_REGISTRO", registro.c_str());
+    const auto registro = pasta / L"registro.txt";
+    teste::Variavel variavel_registro{"NUVRA_TESTE_REGISTRO", texto_de_caminho(registro).value()};
 
     ASSERT_TRUE(iniciar_programa(programa, pasta_programa));
     const std::string esperado =
-        teste::texto_utf8(pasta_programa) + "\n" + teste::texto_utf8(programa) + "\n";
+        texto_de_caminho(pasta_programa).value() + "\n" + texto_de_caminho(programa).value() + "\n";
     EXPECT_EQ(esperar_registro(registro), esperado);
-    SetEnvironmentVariableW(L"NUVRA_TESTE_REGISTRO", nullptr);
 }
 
 TEST(ProgramaWindows, ArquivoQueFaltaFalhaComOTextoDoSistema) {
-    teste::PastaTeste pasta;
-    auto r = iniciar_programa(pasta.caminho() / L"falta.exe", pasta.caminho());
+    teste::Caixa pasta;
+    auto r = iniciar_programa(pasta / L"falta.exe", pasta.raiz());
     ASSERT_FALSE(r);
     EXPECT_NE(r.error().find("(os error 2)"), std::string::npos) << r.error();
 }
