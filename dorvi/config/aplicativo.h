@@ -27,6 +27,9 @@ inline constexpr Janela janela{"main", "index.html", "Nuvra Dorvi", 1040, 680, 7
 // The page's own origin: a scheme of ours, so nothing outside the embedded files is "self".
 inline constexpr std::string_view esquema = "dorvi";
 inline constexpr std::string_view origem = "dorvi://localhost";
+// WebView2 serves no scheme of ours: the page's origin there is a host nothing is fetched from,
+// whose every request is answered from the embedded files.
+inline constexpr std::string_view origem_webview2 = "https://dorvi.localhost";
 
 inline constexpr std::string_view politica_conteudo =
     "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; font-src 'self'";

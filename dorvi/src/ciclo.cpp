@@ -11,6 +11,7 @@
 #include "dorvi/src/eventos.h"
 #include "dorvi/src/instalacao.h"
 #include "dorvi/src/instalados.h"
+#include "plataforma/thread.h"
 
 namespace nuvra::dorvi {
 
@@ -53,6 +54,11 @@ void vigiar_atualizacoes(Aplicativo& app) {
         }
         std::this_thread::sleep_for(pausa_entre_ciclos);
     }
+}
+
+Resultado<void> iniciar_ciclo(Aplicativo& app) {
+    return plataforma::iniciar_thread_destacada([&app] { vigiar_atualizacoes(app); },
+                                                2 * 1024 * 1024);
 }
 
 }  // namespace nuvra::dorvi

@@ -1,4 +1,5 @@
-// The background update cycle: the body of the update thread, which never returns.
+// The background update cycle: the body of the update thread, which never returns, and the
+// thread's start.
 #pragma once
 
 #include <chrono>
@@ -33,5 +34,8 @@ OperacoesCiclo operacoes_do_ciclo(Aplicativo& app);
 void rodar_ciclo(Aplicativo& app, const OperacoesCiclo& operacoes);
 
 [[noreturn]] void vigiar_atualizacoes(Aplicativo& app);
+
+// Starts vigiar_atualizacoes on the detached background update thread, with a 2 MiB stack.
+[[nodiscard]] Resultado<void> iniciar_ciclo(Aplicativo& app);
 
 }  // namespace nuvra::dorvi

@@ -4,12 +4,22 @@
 #include <memory>
 
 #include "comum/json_texto.h"
+#include "dorvi/config/aplicativo.h"
 #include "dorvi/src/comandos.h"
 
 namespace nuvra::dorvi {
 
 // ponte.js, embedded at build time.
 extern const std::string_view texto_ponte_js;
+
+std::string_view origem_pagina(MeioPonte meio) {
+    return meio == MeioPonte::webkit ? config::origem : config::origem_webview2;
+}
+
+bool da_nossa_origem(MeioPonte meio, std::string_view endereco) {
+    const std::string_view origem = origem_pagina(meio);
+    return endereco.starts_with(origem) && endereco.substr(origem.size()).starts_with('/');
+}
 
 std::string script_ponte(MeioPonte meio) {
     const char* nome = meio == MeioPonte::webkit ? "'webkit'" : "'webview2'";

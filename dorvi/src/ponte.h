@@ -16,6 +16,13 @@ namespace nuvra::dorvi {
 // The shell's message channel in the page.
 enum class MeioPonte { webkit, webview2 };
 
+// Our page's origin in the shell of that channel, without the closing "/".
+std::string_view origem_pagina(MeioPonte meio);
+
+// Whether `endereco` lies in our page's origin: the origin and then "/", compared exactly, so
+// that neither another scheme nor a host that only begins like ours passes.
+bool da_nossa_origem(MeioPonte meio, std::string_view endereco);
+
 // The bridge script for that channel, to run at the start of every document of our origin.
 std::string script_ponte(MeioPonte meio);
 

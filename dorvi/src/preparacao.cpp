@@ -1,6 +1,7 @@
 #include "dorvi/src/preparacao.h"
 
 #include "dorvi/src/argumentos.h"
+#include "dorvi/src/ciclo.h"
 #include "dorvi/src/inicio.h"
 
 namespace nuvra::dorvi {
@@ -10,7 +11,7 @@ Resultado<void> preparar_app(Aplicativo& app, const PassosShell& shell,
     registrar_inicio();
     if (auto bandeja = shell.criar_bandeja(); !bandeja) return bandeja;
     if (argumentos) tratar_argumentos(app, *argumentos);
-    return shell.iniciar_ciclo();
+    return iniciar_ciclo(app);
 }
 
 }  // namespace nuvra::dorvi

@@ -15,8 +15,6 @@ namespace nuvra::dorvi {
 struct PassosShell {
     // The tray menu and icon; a failure ends the start.
     std::function<Resultado<void>()> criar_bandeja;
-    // The background update thread, with its own stack; a failure ends the start.
-    std::function<Resultado<void>()> iniciar_ciclo;
 };
 
 // In order: dorvi.json and the autostart value (their failures ignored), the tray, this

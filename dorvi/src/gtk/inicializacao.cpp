@@ -1,15 +1,11 @@
 #include "dorvi/src/gtk/inicializacao.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include <pthread.h>
-
 #include "dorvi/src/argumentos.h"
-#include "dorvi/src/ciclo.h"
+#include "dorvi/src/falha_inicio.h"
 #include "dorvi/src/gtk/aplicativo_gtk.h"
 #include "dorvi/src/gtk/bandeja.h"
 #include "dorvi/src/gtk/janela.h"
@@ -18,28 +14,6 @@
 namespace nuvra::dorvi {
 
 namespace {
-
-[[noreturn]] void falhar(const std::string& descricao) {
-    std::fprintf(stderr, "erro ao iniciar o Nuvra Dorvi: %s\n", descricao.c_str());
-    std::exit(1);
-}
-
-void* ciclo_de_atualizacao(void* app) {
-    vigiar_atualizacoes(*static_cast<Aplicativo*>(app));
-    return nullptr;
-}
-
-Resultado<void> iniciar_ciclo(Aplicativo& app) {
-    pthread_attr_t atributos;
-    pthread_attr_init(&atributos);
-    pthread_attr_setstacksize(&atributos, 2 * 1024 * 1024);
-    pthread_attr_setdetachstate(&atributos, PTHREAD_CREATE_DETACHED);
-    pthread_t thread;
-    int codigo = pthread_create(&thread, &atributos, ciclo_de_atualizacao, &app);
-    pthread_attr_destroy(&atributos);
-    if (codigo != 0) return falha(texto_erro_sistema(codigo));
-    return {};
-}
 
 int ao_receber_linha(GApplication*, GApplicationCommandLine* linha, gpointer dados) {
     auto* app = static_cast<AplicativoGtk*>(dados);
@@ -67,15 +41,13 @@ gboolean concluir_inicio(gpointer dados) {
     gdk_display_flush(gdk_display_get_default());
     carregar_pagina(p->vista);
     // This launch's command line went to tratar_argumentos before the loop ran.
-    PassosShell passos{
-        [p]() -> Resultado<void> {
-            // Without a session bus the application runs alone and without a tray.
-            GDBusConnection* conexao = g_application_get_dbus_connection(p->aplicacao);
-            return conexao ? criar_bandeja(conexao, *p->app, p->icones) : Resultado<void>{};
-        },
-        [p] { return iniciar_ciclo(*p->app); }};
+    PassosShell passos{[p]() -> Resultado<void> {
+        // Without a session bus the application runs alone and without a tray.
+        GDBusConnection* conexao = g_application_get_dbus_connection(p->aplicacao);
+        return conexao ? criar_bandeja(conexao, *p->app, p->icones) : Resultado<void>{};
+    }};
     if (auto preparado = preparar_app(*p->app, passos, std::nullopt); !preparado)
-        falhar(preparado.error());
+        falhar_inicio(preparado.error());
     delete p;
     return G_SOURCE_REMOVE;
 }
@@ -85,15 +57,15 @@ gboolean concluir_inicio(gpointer dados) {
 void iniciar_primeira_instancia(GApplication* aplicacao) {
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* tela = std::getenv("DISPLAY");
-        falhar(tela && *tela ? std::string("não foi possível abrir a tela ") + tela
-                             : "não foi possível abrir a tela");
+        falhar_inicio(tela && *tela ? std::string("não foi possível abrir a tela ") + tela
+                                    : "não foi possível abrir a tela");
     }
     // Everything built here lives until the process ends.
     auto* app = new AplicativoGtk();
     auto icones = carregar_icones();
-    if (!icones) falhar(icones.error());
+    if (!icones) falhar_inicio(icones.error());
     auto janela = criar_janela(*app, *icones);
-    if (!janela) falhar(janela.error());
+    if (!janela) falhar_inicio(janela.error());
     app->definir_janela(janela->janela, janela->vista);
     // A hidden window must not end the application.
     g_application_hold(aplicacao);

@@ -6,6 +6,7 @@
 #include "dorvi/src/ativos.h"
 #include "dorvi/src/gtk/ponte.h"
 #include "dorvi/src/gtk/vista.h"
+#include "dorvi/src/ponte.h"
 
 namespace nuvra::dorvi {
 
@@ -30,10 +31,6 @@ void servir(WebKitURISchemeRequest* pedido, gpointer) {
     g_bytes_unref(bytes);
 }
 
-bool endereco_nosso(const char* uri) {
-    return uri && std::string_view(uri).starts_with(std::string(config::origem) + "/");
-}
-
 // The page never leaves our origin and never opens windows.
 gboolean decidir(WebKitWebView*, WebKitPolicyDecision* decisao, WebKitPolicyDecisionType tipo,
                  gpointer) {
@@ -41,8 +38,8 @@ gboolean decidir(WebKitWebView*, WebKitPolicyDecision* decisao, WebKitPolicyDeci
     if (tipo == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
         WebKitNavigationAction* acao = webkit_navigation_policy_decision_get_navigation_action(
             WEBKIT_NAVIGATION_POLICY_DECISION(decisao));
-        if (endereco_nosso(webkit_uri_request_get_uri(webkit_navigation_action_get_request(acao))))
-            return FALSE;
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(acao));
+        if (uri && da_nossa_origem(MeioPonte::webkit, uri)) return FALSE;
     }
     webkit_policy_decision_ignore(decisao);
     return TRUE;
@@ -100,7 +97,7 @@ Resultado<Janela> criar_janela(AplicativoShell& app, GList* icones_janela) {
 }
 
 void carregar_pagina(WebKitWebView* vista) {
-    webkit_web_view_load_uri(vista, (std::string(config::origem) + "/").c_str());
+    webkit_web_view_load_uri(vista, (std::string(origem_pagina(MeioPonte::webkit)) + "/").c_str());
 }
 
 }  // namespace nuvra::dorvi

@@ -1,13 +1,13 @@
 // NuvraDorvi: one instance per session. A later launch hands its command line to the first one
 // and ends; it links only GIO so that it starts fast. The first one loads the window module
 // (GTK, the web view and the core) from beside the executable.
-#include <cstdio>
 #include <string>
 
 #include <dlfcn.h>
 #include <gio/gio.h>
 
 #include "dorvi/config/aplicativo.h"
+#include "dorvi/src/falha_inicio.h"
 #include "plataforma/processo.h"
 
 namespace {
@@ -24,8 +24,8 @@ void carregar_janela(GApplication* aplicacao, gpointer) {
             ? reinterpret_cast<void (*)(GApplication*)>(dlsym(biblioteca, "nuvra_dorvi_iniciar"))
             : nullptr;
     if (!iniciar) {
-        std::fprintf(stderr, "erro ao iniciar o Nuvra Dorvi: %s\n", dlerror());
-        std::exit(1);
+        const char* erro = dlerror();
+        nuvra::dorvi::falhar_inicio(erro ? erro : "");
     }
     iniciar(aplicacao);
 }

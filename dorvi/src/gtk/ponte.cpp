@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "dorvi/config/aplicativo.h"
 #include "dorvi/src/ponte.h"
 
 namespace nuvra::dorvi {
@@ -14,14 +13,10 @@ struct Ligacao {
     WebKitWebView* vista;
 };
 
-bool da_nossa_origem(WebKitWebView* vista) {
-    const char* uri = webkit_web_view_get_uri(vista);
-    return uri && std::string_view(uri).starts_with(std::string(config::origem) + "/");
-}
-
 void ao_receber(WebKitUserContentManager*, WebKitJavascriptResult* resultado, gpointer dados) {
     auto* ligacao = static_cast<Ligacao*>(dados);
-    if (!da_nossa_origem(ligacao->vista)) return;
+    const char* uri = webkit_web_view_get_uri(ligacao->vista);
+    if (!uri || !da_nossa_origem(MeioPonte::webkit, uri)) return;
     char* texto = jsc_value_to_json(webkit_javascript_result_get_js_value(resultado), 0);
     if (!texto) return;
     ligacao->app->receber_da_pagina(texto);
@@ -32,7 +27,7 @@ void ao_receber(WebKitUserContentManager*, WebKitJavascriptResult* resultado, gp
 
 void instalar_ponte(AplicativoShell& app, WebKitWebView* vista) {
     WebKitUserContentManager* gerente = webkit_web_view_get_user_content_manager(vista);
-    const std::string padrao = std::string(config::origem) + "/*";
+    const std::string padrao = std::string(origem_pagina(MeioPonte::webkit)) + "/*";
     const char* permitidos[] = {padrao.c_str(), nullptr};
     const std::string script = script_ponte(MeioPonte::webkit);
     WebKitUserScript* injetado =

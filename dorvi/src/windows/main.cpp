@@ -3,16 +3,10 @@
 // page, the tray and the core on this thread's message loop.
 #include <windows.h>
 
-#include <process.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <string>
-#include <system_error>
 
 #include "dorvi/src/argumentos.h"
-#include "dorvi/src/ciclo.h"
+#include "dorvi/src/falha_inicio.h"
 #include "dorvi/src/preparacao.h"
 #include "dorvi/src/windows/aplicativo_windows.h"
 #include "dorvi/src/windows/bandeja.h"
@@ -28,27 +22,6 @@ using namespace nuvra::dorvi;
 using nuvra::falha;
 using nuvra::Resultado;
 
-[[noreturn]] void falhar(const std::string& descricao) {
-    std::fprintf(stderr, "erro ao iniciar o Nuvra Dorvi: %s\n", descricao.c_str());
-    std::fflush(stderr);
-    std::exit(1);
-}
-
-unsigned __stdcall ciclo_de_atualizacao(void* app) {
-    vigiar_atualizacoes(*static_cast<Aplicativo*>(app));
-    return 0;
-}
-
-Resultado<void> iniciar_ciclo(Aplicativo& app) {
-    const auto thread = _beginthreadex(nullptr, 2 * 1024 * 1024, ciclo_de_atualizacao, &app,
-                                       STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    // The C runtime reports the failure as an errno value; the system error text maps it.
-    if (thread == 0)
-        return falha(nuvra::texto_erro_sistema(std::error_code(errno, std::generic_category())));
-    CloseHandle(reinterpret_cast<HANDLE>(thread));
-    return {};
-}
-
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -62,7 +35,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         // The working folder of a later launch has no use here.
         if (app != nullptr) tratar_argumentos(*app, outro.argumentos);
     });
-    if (!instancia) falhar(instancia.error());
+    if (!instancia) falhar_inicio(instancia.error());
     if (!*instancia) {
         // A later launch ends with 0 whether or not the first one could be reached.
         entregar_a_primeira(chamado);
@@ -71,27 +44,26 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
     app = new AplicativoWindows((*instancia)->janela());
     auto icone = carregar_icone();
-    if (!icone) falhar(icone.error());
+    if (!icone) falhar_inicio(icone.error());
     auto janela = criar_janela_principal(*app, *icone);
-    if (!janela) falhar(janela.error());
+    if (!janela) falhar_inicio(janela.error());
     // Before the view, whose creation runs messages: a later launch's request to show the
     // window finds it.
     app->definir_janela(*janela);
     // The page's view comes before the setup step: without it nothing of the setup runs.
     auto vista = criar_vista_web(*janela, *app);
-    if (!vista) falhar(vista.error());
+    if (!vista) falhar_inicio(vista.error());
     app->definir_vista(std::move(*vista));
 
     const HICON icone_bandeja = *icone;
     const HWND janela_principal = *janela;
     PassosShell passos{[&]() -> Resultado<void> {
-                           auto menu = criar_menu_bandeja();
-                           if (!menu) return falha(menu.error());
-                           return criar_bandeja(janela_principal, icone_bandeja, *menu);
-                       },
-                       [&] { return iniciar_ciclo(*app); }};
+        auto menu = criar_menu_bandeja();
+        if (!menu) return falha(menu.error());
+        return criar_bandeja(janela_principal, icone_bandeja, *menu);
+    }};
     if (auto preparado = preparar_app(*app, passos, chamado.argumentos); !preparado)
-        falhar(preparado.error());
+        falhar_inicio(preparado.error());
 
     MSG mensagem;
     while (GetMessageW(&mensagem, nullptr, 0, 0) > 0) {

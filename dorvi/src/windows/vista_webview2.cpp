@@ -31,12 +31,13 @@ std::wstring tomar(LPWSTR texto) {
 }
 
 bool da_nossa_origem(std::wstring_view uri) {
-    return uri.starts_with(std::wstring(origem_webview2) + L"/");
+    const auto texto = utf8_de_utf16(uri);
+    return texto && dorvi::da_nossa_origem(MeioPonte::webview2, *texto);
 }
 
 // The path of an address of our origin, without its query and fragment.
 std::string caminho_de(std::wstring_view uri) {
-    uri.remove_prefix(origem_webview2.size());
+    uri.remove_prefix(origem_pagina(MeioPonte::webview2).size());
     uri = uri.substr(0, uri.find_first_of(L"?#"));
     return utf8_de_utf16(uri).value_or("");
 }
@@ -254,7 +255,7 @@ Resultado<void> VistaWebView2::registrar(Pagina& pagina) {
         !r)
         return r;
 
-    const std::wstring filtro = std::wstring(origem_webview2) + L"/*";
+    const std::wstring filtro = largo(std::string(origem_pagina(MeioPonte::webview2)) + "/*");
     if (auto r = verificar(pagina.vista->AddWebResourceRequestedFilter(
             filtro.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL));
         !r)
@@ -314,7 +315,8 @@ Resultado<void> VistaWebView2::registrar(Pagina& pagina) {
         !r)
         return r;
 
-    return verificar(pagina.vista->Navigate((std::wstring(origem_webview2) + L"/").c_str()));
+    return verificar(pagina.vista->Navigate(
+        largo(std::string(origem_pagina(MeioPonte::webview2)) + "/").c_str()));
 }
 
 // A renderer that ended or hangs gets the page again; a lost browser process takes the whole

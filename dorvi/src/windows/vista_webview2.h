@@ -24,10 +24,6 @@
 
 namespace nuvra::dorvi {
 
-// The page's own origin. Nothing is fetched from it: a resource filter answers every request
-// under it from the embedded files.
-inline constexpr std::wstring_view origem_webview2 = L"https://dorvi.localhost";
-
 // How long the shell waits on the runtime.
 struct PrazosVista {
     // Each creation the runtime answers later (environment, controller, the bridge script).

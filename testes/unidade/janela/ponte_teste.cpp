@@ -51,6 +51,38 @@ TEST(Ponte, EventosLevamONomeEOPayloadNaOrdemEscrita) {
               R"({"evento":"pedido","payload":{"tipo":"abrir","id":"x"}})");
 }
 
+// Both shells take a page's address, a message's sender and a navigation's target as ours only
+// through this check: a look-alike host or another scheme must never pass.
+TEST(Ponte, SoAOrigemDaPaginaDoShellENossa) {
+    const struct {
+        MeioPonte meio;
+        std::string_view endereco;
+        bool nossa;
+    } casos[] = {
+        {MeioPonte::webkit, "dorvi://localhost/", true},
+        {MeioPonte::webkit, "dorvi://localhost/fonts/inter-400.woff2?v=1#x", true},
+        {MeioPonte::webkit, "dorvi://localhost", false},
+        {MeioPonte::webkit, "dorvi://localhost.exemplo.com/", false},
+        {MeioPonte::webkit, "dorvi://localhost:80/", false},
+        {MeioPonte::webkit, "DORVI://localhost/", false},
+        {MeioPonte::webkit, "https://dorvi.localhost/", false},
+        {MeioPonte::webview2, "https://dorvi.localhost/", true},
+        {MeioPonte::webview2, "https://dorvi.localhost/index.html", true},
+        {MeioPonte::webview2, "https://dorvi.localhost", false},
+        {MeioPonte::webview2, "https://dorvi.localhost.exemplo.com/", false},
+        {MeioPonte::webview2, "http://dorvi.localhost/", false},
+        {MeioPonte::webview2, "dorvi://localhost/", false},
+        {MeioPonte::webview2, "about:blank", false},
+        {MeioPonte::webview2, "", false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.endereco);
+        EXPECT_EQ(da_nossa_origem(c.meio, c.endereco), c.nossa);
+        // The address a shell loads first is its own.
+        EXPECT_TRUE(da_nossa_origem(c.meio, std::string(origem_pagina(c.meio)) + "/"));
+    }
+}
+
 TEST(Ponte, OScriptEscolheOCanalDoShell) {
     EXPECT_TRUE(script_ponte(MeioPonte::webkit).ends_with(")('webkit');"));
     EXPECT_TRUE(script_ponte(MeioPonte::webview2).ends_with(")('webview2');"));
