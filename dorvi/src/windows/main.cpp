@@ -16,13 +16,9 @@
 #include "dorvi/src/windows/vista_web.h"
 #include "plataforma/bibliotecas.h"
 
-namespace {
-
 using namespace nuvra::dorvi;
 using nuvra::falha;
 using nuvra::Resultado;
-
-}  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // First: it must come before any window exists.
